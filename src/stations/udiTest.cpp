@@ -281,6 +281,20 @@ bool TIDataTest::SetIpRoute(int number, const std::string& address, int port) {
     return done;
 }
 
+void TIDataTest::ClearIpRoutes(const std::vector<int>& numbers) {
+    Stations_.Update([&](TProfileEdit& edit) {
+        for (int number : numbers) {
+            const std::string section = std::to_string(number);
+            // Only a route that is there is cleared: writing the keys would add them.
+            if (!edit.SectionExists(section) || (edit.ReadString(section, "IpAddress").empty() &&
+                                                 edit.ReadInteger(section, "IpPort", 0) == 0))
+                continue;
+            edit.WriteString(section, "IpAddress", "");
+            edit.WriteInteger(section, "IpPort", 0);
+        }
+    });
+}
+
 std::vector<std::string> TIDataTest::ListSchedules() const {
     return Themes_.Read()->ReadSection(kNames);
 }

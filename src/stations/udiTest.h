@@ -61,6 +61,9 @@ public:
     bool DeleteStation(int number);
     bool SetAnswered(int number, bool answered);
     bool SetIpRoute(int number, const std::string& address, int port);
+    // Forgets the GPRS address of each of these stations, in one write of the file (none when
+    // no station had one).
+    void ClearIpRoutes(const std::vector<int>& numbers);
 
     // --- Saved schedules ---------------------------------------------------------------
     // The names of the saved schedules in file order.

@@ -58,8 +58,8 @@ void TfrmTest::ConnectStationHandlers() {
             [this] { RunGuarded([this] { OnSaveStation(); }); });
     connect(btnDeleteStation, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { OnDeleteStation(); }); });
-    for (QLineEdit* edit : {edtName, edtStationRtuAddress, edtStationPhoneNumber, edtIpAddress,
-                            edtIpPort}) {
+    for (QLineEdit* edit :
+         {edtName, edtStationRtuAddress, edtStationPhoneNumber, edtIpAddress, edtIpPort}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { MarkStationEdited(true); });
     }
     connect(cmbCommDevice, &QComboBox::currentIndexChanged, this,
@@ -88,8 +88,7 @@ QListWidgetItem* TfrmTest::StationItem(int number) const {
 
 void TfrmTest::InsertStationItem(const QString& name, int number) {
     int row = 0;
-    while (row < lbStations->count() &&
-           !NameBefore(S(name), S(lbStations->item(row)->text())))
+    while (row < lbStations->count() && !NameBefore(S(name), S(lbStations->item(row)->text())))
         ++row;
     auto* item = new QListWidgetItem(name);
     item->setData(kNumberRole, number);
@@ -100,21 +99,19 @@ void TfrmTest::ReloadStationList(std::optional<int> preferredRow) {
     const int remembered = preferredRow.value_or(lbStations->currentRow());
     TIDataTest& store = Store();
     std::vector<TStationEntry> entries = store.ListStations();
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return NameBefore(a.Name, b.Name);
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return NameBefore(a.Name, b.Name); });
     {
         const QSignalBlocker blocker(lbStations);
         lbStations->clear();
+        std::vector<int> numbers;
         for (const TStationEntry& entry : entries) {
             auto* item = new QListWidgetItem(Q(entry.Name), lbStations);
             item->setData(kNumberRole, entry.Number);
-            // A terminal must register again in this run before it is reached over GPRS.
-            TStoredStation stored;
-            if (store.ReadStation(entry.Number, stored) &&
-                (!stored.IpAddress.empty() || stored.IpPort != 0))
-                store.SetIpRoute(entry.Number, "", 0);
+            numbers.push_back(entry.Number);
         }
+        // A terminal must register again in this run before it is reached over GPRS.
+        store.ClearIpRoutes(numbers);
         const int count = lbStations->count();
         int row = -1;
         if (remembered >= 0 && remembered < count) {
@@ -188,7 +185,8 @@ bool TfrmTest::ValidateStationFields() {
 std::uint16_t TfrmTest::StreetLampMaskOfBoxes() const {
     std::uint16_t mask = 0;
     for (int loop = 1; loop <= 16; ++loop) {
-        if (cbControlLamps[loop - 1]->isChecked()) mask |= static_cast<std::uint16_t>(1u << (loop - 1));
+        if (cbControlLamps[loop - 1]->isChecked())
+            mask |= static_cast<std::uint16_t>(1u << (loop - 1));
     }
     return mask;
 }
@@ -196,10 +194,9 @@ std::uint16_t TfrmTest::StreetLampMaskOfBoxes() const {
 void TfrmTest::OnAddStation() {
     if (!ValidateStationFields()) return;
     const QString name = edtName->text();
-    const int number = Store().AddStation(S(name), cmbCommDevice->currentData().toInt(),
-                                          StreetLampMaskOfBoxes(),
-                                          S(edtStationPhoneNumber->text()),
-                                          edtStationRtuAddress->text().toInt());
+    const int number =
+        Store().AddStation(S(name), cmbCommDevice->currentData().toInt(), StreetLampMaskOfBoxes(),
+                           S(edtStationPhoneNumber->text()), edtStationRtuAddress->text().toInt());
     if (number == 0) {
         Dialogs().ShowMessage("添加失败: 控制柜名称, 地址或SIM卡号已经存在.");
         return;
@@ -220,10 +217,9 @@ void TfrmTest::OnSaveStation() {
         return;
     }
     const QString name = edtName->text();
-    if (!Store().UpdateStation(number, S(name), StreetLampMaskOfBoxes(),
-                               S(edtStationPhoneNumber->text()),
-                               edtStationRtuAddress->text().toInt(),
-                               cmbCommDevice->currentData().toInt())) {
+    if (!Store().UpdateStation(
+            number, S(name), StreetLampMaskOfBoxes(), S(edtStationPhoneNumber->text()),
+            edtStationRtuAddress->text().toInt(), cmbCommDevice->currentData().toInt())) {
         Dialogs().ShowMessage("更新失败: 名称, 地址或SIM卡号已被其他控制柜使用.");
         return;
     }

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "ChildProcess.h"
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
 #include "protocol/Catalogue.h"
 #include "stations/StationBase.h"
 #include "stations/udiTest.h"
+#include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
 #ifdef RTU_SIM_PATH

@@ -100,6 +100,32 @@ TEST_F(StoreTest, UpdateClearsTheRegisteredRoute) {
     EXPECT_FALSE(store_.ReadStation(99, s));  // and no section 99 was made
 }
 
+TEST_F(StoreTest, ClearingRoutesIsOneWriteAndOnlyWhereARouteIs) {
+    const int a = Add("甲", 2, "00000000001", 1);
+    const int b = Add("乙", 2, "00000000002", 2);
+    const int c = Add("丙", 0, "", 3);
+    ASSERT_TRUE(store_.SetIpRoute(a, "10.1.2.3", 6000));
+    ASSERT_TRUE(store_.SetIpRoute(c, "", 7));
+    const auto writes = store_.StationsFile().WriteCount();
+
+    store_.ClearIpRoutes({a, b, c, 99});
+    EXPECT_EQ(store_.StationsFile().WriteCount(), writes + 1);
+    for (int n : {a, b, c}) {
+        TStoredStation s;
+        ASSERT_TRUE(store_.ReadStation(n, s));
+        EXPECT_EQ(s.IpAddress, "") << n;
+        EXPECT_EQ(s.IpPort, 0) << n;
+    }
+    int found = 0;
+    EXPECT_FALSE(store_.FindStationByIp("10.1.2.3", found));
+    TStoredStation s;
+    EXPECT_FALSE(store_.ReadStation(99, s)) << "no section made for an unknown station";
+
+    // Nothing left to clear: the file is not written again.
+    store_.ClearIpRoutes({a, b, c});
+    EXPECT_EQ(store_.StationsFile().WriteCount(), writes + 1);
+}
+
 TEST_F(StoreTest, FindsTheFirstMatchInFileOrder) {
     dir_.Write("StationsInfo.Ini",
                "[5]\r\nName=a\r\nPhoneNumber=111\r\nRtuAddress=9\r\n"

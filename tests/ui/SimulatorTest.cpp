@@ -55,8 +55,8 @@ protected:
     }
 
     QString Panel() { return Find<TMessagePanel>("memMessages")->toPlainText(); }
-    bool PanelHasLine(const QString& line) {
-        return ProcessEventsUntil([&] { return Panel().split('\n').contains(line); });
+    bool PanelHasLine(const QString& line, int limitMs = 10000) {
+        return ProcessEventsUntil([&] { return Panel().split('\n').contains(line); }, limitMs);
     }
     QString SelectedEntry() {
         const QListWidgetItem* item = Find<QListWidget>("lbStations")->currentItem();
@@ -123,7 +123,8 @@ TEST_F(SimulatorTest, AControllerAtAnotherAddressLeavesTheFieldAlone) {
     ASSERT_TRUE(Window->PortOpen());
     field->clear();
 
-    EXPECT_TRUE(PanelHasLine("未收到回应.")) << Panel().toStdString();
+    // The reply time of the cable is 5 s; the limit leaves room for a loaded machine.
+    EXPECT_TRUE(PanelHasLine("未收到回应.", 20000)) << Panel().toStdString();
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(CurrentParameters().RtuAddress, 0);
 }

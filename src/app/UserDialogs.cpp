@@ -4,23 +4,6 @@
 
 namespace {
 
-// With no one to ask, nothing is shown, every question is declined and every input
-// cancelled: an unattended run never does what it would have had to confirm.
-class TSilentDialogs : public TUserDialogs {
-public:
-    void ShowMessage(const std::string&) override {}
-    bool Confirm(const std::string&, const std::string&, const std::string&,
-                 const std::string&) override {
-        return false;
-    }
-    std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                        const std::string&) override {
-        return std::nullopt;
-    }
-    void ShowWaitMessage(const std::string&) override {}
-    void HideWaitMessage() override {}
-};
-
 TSilentDialogs& SilentDialogs() {
     static TSilentDialogs dialogs;
     return dialogs;

@@ -21,6 +21,24 @@ public:
     virtual void HideWaitMessage() = 0;
 };
 
+// With no one to ask, nothing is shown, every question is declined and every input
+// cancelled: an unattended run never does what it would have had to confirm. Headless front
+// ends derive from it to show what they can.
+class TSilentDialogs : public TUserDialogs {
+public:
+    void ShowMessage(const std::string&) override {}
+    bool Confirm(const std::string&, const std::string&, const std::string&,
+                 const std::string&) override {
+        return false;
+    }
+    std::optional<std::string> InputBox(const std::string&, const std::string&,
+                                        const std::string&) override {
+        return std::nullopt;
+    }
+    void ShowWaitMessage(const std::string&) override {}
+    void HideWaitMessage() override {}
+};
+
 // The dialogs in force (a silent implementation until one is set).
 TUserDialogs& Dialogs();
 // nullptr restores the silent implementation. The caller keeps the object alive.

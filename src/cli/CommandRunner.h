@@ -19,7 +19,7 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitNoLink = 3;
 
-class TCommandRunner : public TCommView, public TTaskSink, public TUserDialogs {
+class TCommandRunner : public TCommView, public TTaskSink, public TSilentDialogs {
 public:
     TCommandRunner(const TCliOptions& options, std::ostream& out, std::ostream& err);
     ~TCommandRunner() override;
@@ -35,17 +35,8 @@ public:
     // Tasks go to the sender, the tracker is told first.
     void AddTask(int item, const std::string& caption, bool waitReply, bool isWrite,
                  const TBytes& frameText) override;
+    // Messages go to standard error; questions are declined.
     void ShowMessage(const std::string& text) override;
-    bool Confirm(const std::string&, const std::string&, const std::string&,
-                 const std::string&) override {
-        return false;
-    }
-    std::optional<std::string> InputBox(const std::string&, const std::string&,
-                                        const std::string&) override {
-        return std::nullopt;
-    }
-    void ShowWaitMessage(const std::string&) override {}
-    void HideWaitMessage() override {}
 
 private:
     int Prepare();

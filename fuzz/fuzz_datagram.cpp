@@ -17,7 +17,7 @@
 #include "comm/ModeTiming.h"
 #include "comm/UdpServer.h"
 #include "protocol/Frame.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "stations/udiTest.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "protocol/WireScrambling.h"
 #include "support/FrameSessions.h"
 

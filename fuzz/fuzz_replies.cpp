@@ -10,9 +10,9 @@
 
 #include "app/Paths.h"
 #include "protocol/Catalogue.h"
-#include "protocol/CurrentData.h"
+#include "session/CurrentData.h"
 #include "protocol/Frame.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "stations/Station6Class.h"
 #include "support/FrameSessions.h"
 #include "support/RecordingStore.h"

@@ -11,7 +11,7 @@
 #include "comm/ModeTiming.h"
 #include "comm/WindowMessages.h"
 #include "comm/uthrdSender.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "stations/udiTest.h"
 
 namespace {

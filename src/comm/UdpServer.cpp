@@ -16,7 +16,7 @@
 #include "platform/MainThread.h"
 #include "platform/UdpSocket.h"
 #include "protocol/Frame.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "protocol/WireScrambling.h"
 #include "stations/udiTest.h"
 

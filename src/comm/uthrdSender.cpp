@@ -14,7 +14,7 @@
 #include "platform/CheckError.h"
 #include "platform/MainThread.h"
 #include "protocol/Catalogue.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "protocol/WireScrambling.h"
 #include "schedules/NightAxis.h"
 #include "schedules/SunTimes.h"

@@ -1,7 +1,7 @@
 #include "protocol/WireScrambling.h"
 
 #include "protocol/Frame.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 
 namespace {
 

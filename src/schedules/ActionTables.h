@@ -13,7 +13,7 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "protocol/RtuBase.h"
+#include "session/RtuBase.h"
 #include "schedules/Rtu6Action.h"
 #include "schedules/Themes.h"
 

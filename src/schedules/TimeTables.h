@@ -6,7 +6,7 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "protocol/RtuBase.h"
+#include "session/RtuBase.h"
 #include "schedules/ActionTables.h"
 
 // Base of the time tables.

@@ -9,7 +9,7 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "protocol/RtuBase.h"
+#include "session/RtuBase.h"
 
 class TRtu6TimeTable;
 

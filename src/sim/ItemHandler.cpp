@@ -7,7 +7,7 @@
 
 #include "platform/Encoding.h"
 #include "protocol/Catalogue.h"
-#include "protocol/CompositeItems.h"
+#include "session/CompositeItems.h"
 #include "protocol/Frame.h"
 #include "protocol/ItemPayloads.h"
 #include "protocol/WireValues.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "schedules/Themes.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "protocol/RtuBase.h"
+#include "session/RtuBase.h"
 
 class TRtu6;
 class TStation;

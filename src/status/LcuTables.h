@@ -14,7 +14,7 @@
 
 #include "protocol/ByteUtils.h"
 #include "protocol/ItemPayloads.h"
-#include "protocol/RtuBase.h"
+#include "session/RtuBase.h"
 
 class TIData;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/Logs.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "stations/DataIntf.h"
 #include "stations/StationBase.h"
 

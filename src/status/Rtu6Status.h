@@ -11,7 +11,7 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "protocol/RtuBase.h"
+#include "session/RtuBase.h"
 #include "status/StatusHistory.h"
 
 class TRtuStatus : public TIDataObj {

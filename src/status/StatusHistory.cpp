@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "app/SingleInstance.h"
 #include "comm/ModeTiming.h"
 #include "platform/CheckError.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "stations/Station6Class.h"
 #include "stations/udiTest.h"
 #include "support/RecordingDialogs.h"

@@ -5,7 +5,7 @@
 
 #include "protocol/Catalogue.h"
 #include "protocol/ItemPayloads.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "support/ControllerFrames.h"
 
 using testing_frames::Hex;

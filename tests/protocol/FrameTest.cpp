@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "protocol/Frame.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "protocol/WireScrambling.h"
 #include "support/ControllerFrames.h"
 #include "support/FrameSessions.h"

@@ -9,7 +9,7 @@
 #include "SimFixture.h"
 #include "protocol/Catalogue.h"
 #include "protocol/Frame.h"
-#include "protocol/Rtu6Parameters.h"
+#include "session/Rtu6Parameters.h"
 #include "schedules/ActionTables.h"
 #include "schedules/TimeTables.h"
 #include "schedules/WorkTable.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/Paths.h"
-#include "protocol/CurrentData.h"
-#include "protocol/Rtu6Class.h"
+#include "session/CurrentData.h"
+#include "session/Rtu6Class.h"
 #include "sim/ItemHandler.h"
 #include "sim/SimState.h"
 #include "stations/Station6Class.h"

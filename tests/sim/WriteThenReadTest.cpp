@@ -5,7 +5,7 @@
 
 #include "SimFixture.h"
 #include "protocol/Catalogue.h"
-#include "protocol/Rtu6Parameters.h"
+#include "session/Rtu6Parameters.h"
 #include "schedules/ActionTables.h"
 #include "schedules/TimeTables.h"
 #include "sim/StatusGenerator.h"

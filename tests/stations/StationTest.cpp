@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "stations/Station6Class.h"
 #include "support/ControllerFrames.h"
 

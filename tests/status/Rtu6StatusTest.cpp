@@ -7,7 +7,7 @@
 #include "app/Logs.h"
 #include "app/Paths.h"
 #include "platform/Encoding.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "stations/Station6Class.h"
 #include "support/ControllerFrames.h"
 #include "support/TempDir.h"

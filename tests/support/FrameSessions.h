@@ -2,7 +2,7 @@
 // Sessions for exercising the frame rules of every address width with and without time stamp,
 // without a station behind them (tests and fuzz targets).
 
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 
 // A one-byte address session whose link carries a time stamp (short message or GPRS).
 class StampedRtu6 : public TRtu6 {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/Rtu6Parameters.h"
+#include "session/Rtu6Parameters.h"
 #include "support/ControllerFrames.h"
 
 inline TRtu6AdvancedOptions SampleAdvancedOptions() {

@@ -11,9 +11,9 @@
 #include "WindowFixture.h"
 #include "app/SystemInit.h"
 #include "comm/UdpServer.h"
-#include "protocol/CurrentData.h"
-#include "protocol/Rtu6Class.h"
-#include "protocol/Rtu6Parameters.h"
+#include "session/CurrentData.h"
+#include "session/Rtu6Class.h"
+#include "session/Rtu6Parameters.h"
 #include "support/ChildProcess.h"
 #include "ui/MessagePanel.h"
 

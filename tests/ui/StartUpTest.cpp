@@ -12,8 +12,8 @@
 #include "comm/UdpServer.h"
 #include "comm/WindowMessages.h"
 #include "platform/MainThread.h"
-#include "protocol/CurrentData.h"
-#include "protocol/Rtu6Parameters.h"
+#include "session/CurrentData.h"
+#include "session/Rtu6Parameters.h"
 
 namespace {
 

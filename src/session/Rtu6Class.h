@@ -15,7 +15,7 @@
 #include "protocol/ByteUtils.h"
 #include "protocol/Frame.h"
 #include "protocol/ItemPayloads.h"
-#include "protocol/RtuBase.h"
+#include "session/RtuBase.h"
 #include "schedules/ActionTables.h"
 #include "schedules/HolidaysList.h"
 #include "schedules/Themes.h"

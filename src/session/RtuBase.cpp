@@ -1,4 +1,4 @@
-#include "protocol/RtuBase.h"
+#include "session/RtuBase.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "app/Logs.h"
 #include "app/Paths.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "schedules/ActionTables.h"
 #include "schedules/SunTimes.h"
 #include "schedules/TimeTables.h"

@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "platform/CheckError.h"
-#include "protocol/CurrentData.h"
+#include "session/CurrentData.h"
 #include "protocol/Frame.h"
-#include "protocol/Rtu6Parameters.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Parameters.h"
+#include "session/Rtu6Class.h"
 #include "stations/Station6Class.h"
 #include "support/ControllerFrames.h"
 #include "support/RecordingStore.h"

@@ -1,4 +1,4 @@
-#include "protocol/Rtu6Parameters.h"
+#include "session/Rtu6Parameters.h"
 
 #include <optional>
 

@@ -9,10 +9,10 @@
 
 #include "app/Paths.h"
 #include "protocol/Catalogue.h"
-#include "protocol/CurrentData.h"
+#include "session/CurrentData.h"
 #include "protocol/Frame.h"
-#include "protocol/Rtu6Class.h"
-#include "protocol/Rtu6Parameters.h"
+#include "session/Rtu6Class.h"
+#include "session/Rtu6Parameters.h"
 #include "schedules/ActionTables.h"
 #include "schedules/TimeTables.h"
 #include "schedules/WorkTable.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "protocol/Catalogue.h"
-#include "protocol/Rtu6Class.h"
+#include "session/Rtu6Class.h"
 #include "schedules/TimeTables.h"
 #include "stations/StationBase.h"
 

@@ -1,6 +1,6 @@
-#include "protocol/CurrentData.h"
+#include "session/CurrentData.h"
 
-#include "protocol/Rtu6Parameters.h"
+#include "session/Rtu6Parameters.h"
 #include "schedules/ActionTables.h"
 #include "schedules/TimeTables.h"
 #include "schedules/WorkTable.h"

@@ -1,4 +1,4 @@
-#include "protocol/CompositeItems.h"
+#include "session/CompositeItems.h"
 
 #include "protocol/Catalogue.h"
 

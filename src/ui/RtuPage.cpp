@@ -1,14 +1,52 @@
 #include "ui/RtuPage.h"
 
+#include <QAbstractButton>
+#include <algorithm>
+
+#include "app/SystemInit.h"
+#include "platform/CheckError.h"
+#include "ui/RtuApplication.h"
+
 TRtuPage::TRtuPage(const char* name, const char* caption, QWidget* parent)
     : QWidget(parent), Caption_(QString::fromUtf8(caption)) {
     setObjectName(name);
 }
 
-bool TRtuPage::ShowDataItem(int) {
+bool TRtuPage::ShowsItem(int item) const {
+    return std::any_of(ReplyDisplay_.begin(), ReplyDisplay_.end(),
+                       [item](const TReplyRow& row) { return row.first == item; });
+}
+
+bool TRtuPage::ShowDataItem(int item) {
+    for (const TReplyRow& row : ReplyDisplay_) {
+        if (row.first != item) continue;
+        row.second();
+        return true;
+    }
     return false;
 }
 
 void TRtuPage::ResetForFirstShow() {}
 
 void TRtuPage::RefreshLampModeLists() {}
+
+bool TRtuPage::RunCommand(const TCommand& command) {
+    bool sent = false;
+    RunGuarded([&] {
+        if (Host_ && !Host_->CheckReadyToSend()) return;
+        TRtu6* rtu = CurrentRtu();
+        if (!rtu) return;
+        command(*rtu);
+        sent = true;
+    });
+    return sent;
+}
+
+void TRtuPage::BindCommand(QAbstractButton* button, TCommand command) {
+    connect(button, &QAbstractButton::clicked, this,
+            [this, command = std::move(command)] { RunCommand(command); });
+}
+
+void TRtuPage::SetReplyDisplay(std::vector<TReplyRow> rows) {
+    ReplyDisplay_ = std::move(rows);
+}

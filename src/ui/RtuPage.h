@@ -1,24 +1,68 @@
 #pragma once
-// A page of the main window's page control. Each page shows the records of its data items
-// when their replies arrive and puts its controls back to their start values at first show.
+// A page of the main window's page control. Each page owns its controls and knows three
+// things: its layout, its buttons (bound through BindCommand), and its reply display (one
+// table from data item to what it fills, set with SetReplyDisplay).
 
+#include <QColor>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QAbstractButton;
+class TRtu6;
+
+// What a page asks of the main window.
+class TPageHost {
+public:
+    virtual ~TPageHost() = default;
+    // The guard every controller command runs first (station chosen and saved, or a valid
+    // address, and the link open). False: send nothing.
+    virtual bool CheckReadyToSend() = 0;
+    virtual void AddMessage(const QString& text, const QColor& colour = QColor()) = 0;
+    // The lamp modes of the current station changed: every page that lists them refills.
+    virtual void RefreshLampModeLists() = 0;
+};
 
 class TRtuPage : public QWidget {
     Q_OBJECT
 public:
+    // What one command of a page does on the current session after the guard: it checks the
+    // page's input (a failed check raises TCheckError, whose message the user sees, and
+    // nothing is sent), builds the request and hands it to the session.
+    using TCommand = std::function<void(TRtu6&)>;
+    // One row of the reply display: the data item and what it fills on the page.
+    using TReplyRow = std::pair<int, std::function<void()>>;
+
     TRtuPage(const char* name, const char* caption, QWidget* parent = nullptr);
 
     const QString& Caption() const { return Caption_; }
+    void SetHost(TPageHost* host) { Host_ = host; }
 
-    // The freshly parsed record of the item is shown when it is one of this page's items.
-    // True when the page showed it.
-    virtual bool ShowDataItem(int item);
+    // The freshly parsed record of the item is shown when the page's reply display has a row
+    // for it. True when the page showed it.
+    bool ShowDataItem(int item);
+    bool ShowsItem(int item) const;
     // The state of the page when the window is first shown.
     virtual void ResetForFirstShow();
     // The lamp modes of the current station changed (a page that lists them refills them).
     virtual void RefreshLampModeLists();
 
+    // Runs one command now, as its button would: guard, check and build, send. A failed
+    // check shows its message; anything unexpected is reported. False when nothing was sent
+    // (the guard or a check refused, or no session).
+    bool RunCommand(const TCommand& command);
+
+protected:
+    // A click on the button runs the command through RunCommand.
+    void BindCommand(QAbstractButton* button, TCommand command);
+    // The page's reply display, in the order of its rows; an item may have one row.
+    void SetReplyDisplay(std::vector<TReplyRow> rows);
+    TPageHost* Host() const { return Host_; }
+
 private:
     QString Caption_;
+    TPageHost* Host_ = nullptr;
+    std::vector<TReplyRow> ReplyDisplay_;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "comm/CommView.h"
+#include "ui/RtuPage.h"
 #include "ui/ufrmGetString.h"
 #include "ui/ufrmInputLongitude.h"
 #include "ui/ufrmPortSetting.h"
@@ -31,7 +32,6 @@ class QTabWidget;
 class QTimer;
 class QVBoxLayout;
 class TMessagePanel;
-class TRtuPage;
 
 // The modal questions the window asks through dialogs of its own (tests answer them).
 struct TfrmTestPrompts {
@@ -40,7 +40,7 @@ struct TfrmTestPrompts {
     std::function<std::optional<std::string>(const TGetStringRequest&)> GetString;
 };
 
-class TfrmTest : public QMainWindow, public TCommView {
+class TfrmTest : public QMainWindow, public TCommView, public TPageHost {
     Q_OBJECT
 public:
     static constexpr int kControlDirect = 0;
@@ -54,10 +54,10 @@ public:
     // --- What the pages use -----------------------------------------------------------
     // The guard every controller command runs first: a station chosen and saved (remote) or
     // a valid address (direct cable), and the link open. False: send nothing.
-    bool CheckReadyToSend();
-    void AddMessage(const QString& text, const QColor& colour = QColor());
+    bool CheckReadyToSend() override;
+    void AddMessage(const QString& text, const QColor& colour = QColor()) override;
     void MarkStationEdited(bool edited);
-    void RefreshLampModeLists();
+    void RefreshLampModeLists() override;
     void ShowRegion();
 
     // --- TCommView ---------------------------------------------------------------------

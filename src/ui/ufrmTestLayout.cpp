@@ -249,7 +249,10 @@ void TfrmTest::BuildPages() {
     Pages_ = {new TSetFixedTimerPage, new TSetTempTimerPage, new TSettingNewPage,
               new TAdminToolsNewPage, status,                 new TReadDataPage,
               new TLCUSetupPage,      new TLCUTestPage};
-    for (TRtuPage* page : Pages_) pcMain->addTab(page, page->Caption());
+    for (TRtuPage* page : Pages_) {
+        page->SetHost(this);
+        pcMain->addTab(page, page->Caption());
+    }
 }
 
 void TfrmTest::BuildStatusBar() {

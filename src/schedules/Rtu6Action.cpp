@@ -308,6 +308,11 @@ TDateTime OffTimeOf(const TOnOffInfo& entries, int k, TDateTime onTime) {
     return EffectiveTime(entry.OffTimeMode, entry.OffTime, onTime, NightTime(TodaySunrise()));
 }
 
+std::string LampModeText(int mode, bool saving) {
+    const int shown = mode >= 1 && mode <= kLastLampMode ? mode : 1;
+    return LampsModeNames[static_cast<size_t>(shown)] + (saving ? "(节能)" : "");
+}
+
 std::string DurationText(TDateTime t) {
     const TTimeParts parts = DecodeTime(t);
     const std::string hours = std::to_string(parts.Hour);

@@ -113,6 +113,8 @@ private:
 
 // Names of the lamp modes, indexed by mode number (index 0 is empty).
 extern const std::array<std::string, kLastLampMode + 1> LampsModeNames;
+// The name of a lamp mode (one outside 1..30 counts as 1), with "(节能)" after it when saving.
+std::string LampModeText(int mode, bool saving);
 
 // Effective switch-on / switch-off time of entry k (1..6) of one loop, on the night axis.
 // 0 when k is outside 1..6 or entry 1 or entry k is unused. prevOff is the effective

@@ -93,8 +93,7 @@ int EffectiveLampMode(const TOnceOnOffInfo& entry) {
 }
 
 std::string LampModeText(const TOnceOnOffInfo& entry) {
-    return LampsModeNames[static_cast<size_t>(EffectiveLampMode(entry))] +
-           (entry.Saving ? "(节能)" : "");
+    return ::LampModeText(entry.LampsMode, entry.Saving);
 }
 
 std::string DescribePairs(const TOnOffInfo& entries) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -275,6 +276,28 @@ void RemoveStaleTempFiles(const std::filesystem::path& target) {
             ::unlink(entry.path().c_str());
     }
 }
+
+// Holds the exclusive lock of a profile file against other processes: a hidden lock file
+// beside the file, locked with flock, so that the window and rtu-cli on one data folder never
+// lose each other's updates. The kernel drops the lock with the process, also when killed.
+class TProcessLock {
+public:
+    TProcessLock(const std::filesystem::path& target, const std::string& fileName) {
+        const std::filesystem::path lockName =
+            target.parent_path() / ("." + target.filename().string() + ".lock");
+        Fd_ = TUniqueFd(::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+        // In a folder that is missing or that we cannot write no update can be saved, and one
+        // that changes nothing needs no lock.
+        if (!Fd_.Valid() && (errno == EACCES || errno == EROFS || errno == ENOENT)) return;
+        if (!Fd_.Valid()) ThrowFileError("无法写入文件 ", fileName, errno);
+        while (::flock(Fd_.Get(), LOCK_EX) != 0)
+            if (errno != EINTR) ThrowFileError("无法写入文件 ", fileName, errno);
+    }
+    // Closing the descriptor releases the lock.
+
+private:
+    TUniqueFd Fd_;
+};
 
 void SyncFolder(const std::filesystem::path& folder) {
     TUniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -634,6 +657,9 @@ std::shared_ptr<const TProfileData> TProfileFile::Read() const {
 
 void TProfileFile::Update(const std::function<void(TProfileEdit&)>& edits) {
     std::lock_guard lock(Shared_->Lock);
+    // Another process may have written the file until we held its lock: the edit starts from
+    // the file as it is inside the lock.
+    TProcessLock processLock(WriteTarget(FileName_), FileName_);
     TProfileEdit edit(*Shared_->Current(FileName_), FileName_);
     edits(edit);
     if (!edit.Changed()) return;

@@ -81,10 +81,12 @@ protected:
     }
 
     // The names in the folder other than the given file (leftover temporary files).
+    // The files beside `file` but its lock file, which stays by design.
     std::vector<std::string> OthersIn(const std::string& folder, const std::string& file) const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder))
-            if (entry.path().filename() != file) names.push_back(entry.path().filename());
+            if (entry.path().filename() != file && entry.path().filename() != "." + file + ".lock")
+                names.push_back(entry.path().filename());
         return names;
     }
 

@@ -1,5 +1,6 @@
-// A store killed in the middle of a write leaves the file as it was before or after the
-// interrupted operation, never a mix or a truncated file.
+// The store shared between processes: one killed in the middle of a write leaves the file as it
+// was before or after the interrupted operation, never a mix or a truncated file; two writing
+// at once never lose each other's updates.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -9,7 +10,9 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "stations/udiTest.h"
 #include "support/TempDir.h"
@@ -108,4 +111,37 @@ TEST(StoreCrash, KilledWritesLeaveTheStateBeforeOrAfter) {
         TIDataTest check(real.Path());
         (void)check.ListStations();
     }
+}
+
+// The window and rtu-cli share one data folder: two processes adding stations at the same time
+// keep every station they were given a number for.
+TEST(StoreCrash, TwoProcessesAddingKeepEveryStation) {
+    TempDir folder;
+    constexpr int kEach = 200;
+    std::vector<pid_t> children;
+    for (int process = 0; process < 2; ++process) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            TIDataTest store(folder.Path());
+            int refused = 0;
+            for (int i = 1; i <= kEach; ++i) {
+                const int address = process * kEach + i;
+                refused += store.AddStation("站" + std::to_string(address), 0, 1,
+                                            std::to_string(13800000000LL + address), address) == 0;
+            }
+            ::_exit(refused == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an add was refused";
+    }
+    const auto stations = TIDataTest(folder.Path()).ListStations();
+    ASSERT_EQ(stations.size(), 2u * kEach);
+    std::set<int> numbers;
+    for (const auto& station : stations) numbers.insert(station.Number);
+    EXPECT_EQ(numbers.size(), 2u * kEach);
 }

@@ -71,17 +71,6 @@ std::string Key(const QWidget& control, const char* suffix) {
     return S(control.objectName()) + suffix;
 }
 
-QDateTime ToQDateTime(TDateTime t) {
-    const TDateParts d = DecodeDate(t);
-    const TTimeParts h = DecodeTime(t);
-    return QDateTime(QDate(d.Year, d.Month, d.Day), QTime(h.Hour, h.Minute, h.Second));
-}
-
-TDateTime FromQDateTime(const QDateTime& t) {
-    return EncodeDateTime(t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
-                          t.time().minute(), t.time().second());
-}
-
 }  // namespace
 
 TFormProperties::TFormProperties(const std::string& formClass)

@@ -25,3 +25,14 @@ QString BoundsText(const QString& head, int low, const QString& between, int hig
                    const QString& tail) {
     return head + QString::number(low) + between + QString::number(high) + tail;
 }
+
+QDateTime ToQDateTime(TDateTime t) {
+    const TDateParts d = DecodeDate(t);
+    const TTimeParts h = DecodeTime(t);
+    return QDateTime(QDate(d.Year, d.Month, d.Day), QTime(h.Hour, h.Minute, h.Second));
+}
+
+TDateTime FromQDateTime(const QDateTime& t) {
+    return EncodeDateTime(t.date().year(), t.date().month(), t.date().day(), t.time().hour(),
+                          t.time().minute(), t.time().second());
+}

@@ -2,9 +2,12 @@
 // Texts between the core (UTF-8 std::string) and the widgets (QString), and the number
 // conversions of the input fields.
 
+#include <QDateTime>
 #include <QString>
 #include <optional>
 #include <string>
+
+#include "platform/Clock.h"
 
 inline QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -23,3 +26,7 @@ std::optional<double> TextToFloat(const QString& text);
 // "经度(" + -180 + "-" + 180 + "):" and the like: a caption around two bound numbers.
 QString BoundsText(const QString& head, int low, const QString& between, int high,
                    const QString& tail);
+
+// Date-times between the core and the date and time pickers (to the second).
+QDateTime ToQDateTime(TDateTime t);
+TDateTime FromQDateTime(const QDateTime& t);

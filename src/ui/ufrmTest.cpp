@@ -90,11 +90,8 @@ TfrmTest::TfrmTest(QWidget* parent) : QMainWindow(parent) {
     tmrMain->setInterval(kClockMs);
     connect(tmrMain, &QTimer::timeout, this, [this] { RunGuarded([this] { UpdateClock(); }); });
     tmrMain->start();
-    if (auto* label = findChild<QLabel*>("lblTempOnLampsMode"))
-        label->setText(Q(LampsModeNames[TempOnLampMode_]));
     FillComboBoxes();
     memMessages->clear();
-    SelectedLoop_.reset();
     ConnectHandlers();
 
     SetCommView(this);
@@ -126,6 +123,7 @@ void TfrmTest::ConnectHandlers() {
             [this] { RunGuarded([this] { OnReceiveRtuAddress(); }); });
     connect(btnClearMessages, &QPushButton::clicked, memMessages, &TMessagePanel::ClearMessages);
     ConnectStationHandlers();
+    ConnectSchedulePages();
 }
 
 // --- Life ------------------------------------------------------------------------------

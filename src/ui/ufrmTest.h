@@ -32,6 +32,8 @@ class QTabWidget;
 class QTimer;
 class QVBoxLayout;
 class TMessagePanel;
+class TSetFixedTimerPage;
+class TSetTempTimerPage;
 
 // The modal questions the window asks through dialogs of its own (tests answer them).
 struct TfrmTestPrompts {
@@ -86,6 +88,7 @@ private:
     QWidget* BuildControlLampsPanel();
     QWidget* BuildMessageArea();
     void BuildPages();
+    void ConnectSchedulePages();
     void BuildStatusBar();
     void BuildTrayIcon();
     void FillComboBoxes();
@@ -137,9 +140,6 @@ private:
     bool FirstShow_ = true;
     bool Started_ = false;
     bool PortOpen_ = false;
-    int TempOnLampMode_ = 1;
-    bool TempOnSaving_ = false;
-    std::optional<int> SelectedLoop_;
 
     // Connection controls.
     QGroupBox* gbPortSettings;
@@ -179,6 +179,8 @@ private:
     // Pages, messages, status.
     QTabWidget* pcMain;
     std::vector<TRtuPage*> Pages_;
+    TSetFixedTimerPage* FixedTimerPage_;
+    TSetTempTimerPage* TempTimerPage_;
     TMessagePanel* memMessages;
     QPushButton* btnClearMessages;
     QStatusBar* sbMain;

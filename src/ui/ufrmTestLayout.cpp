@@ -246,7 +246,9 @@ void TfrmTest::BuildPages() {
     auto* status = new TRtuStatusPage;
     connect(status, &TRtuStatusPage::ResetRequested, this,
             [this] { RunGuarded([this] { ResetDataArea(); }); });
-    Pages_ = {new TSetFixedTimerPage, new TSetTempTimerPage, new TSettingNewPage,
+    FixedTimerPage_ = new TSetFixedTimerPage;
+    TempTimerPage_ = new TSetTempTimerPage;
+    Pages_ = {FixedTimerPage_,        TempTimerPage_,         new TSettingNewPage,
               new TAdminToolsNewPage, status,                 new TReadDataPage,
               new TLCUSetupPage,      new TLCUTestPage};
     for (TRtuPage* page : Pages_) {

@@ -16,6 +16,8 @@
 #include "stations/Station6Class.h"
 #include "stations/udiTest.h"
 #include "ui/RtuApplication.h"
+#include "ui/SetFixedTimerPage.h"
+#include "ui/SetTempTimerPage.h"
 #include "ui/UiText.h"
 #include "ui/ufrmTest.h"
 
@@ -67,6 +69,21 @@ void TfrmTest::ConnectStationHandlers() {
     for (QCheckBox* box : cbControlLamps) {
         connect(box, &QCheckBox::toggled, this, [this] { MarkStationEdited(true); });
     }
+}
+
+// A click on a street-lamp box changes the loop's kind in the plans and the station (all
+// street-lamp loops share one schedule); pointing at it highlights the loop in the chart.
+void TfrmTest::ConnectSchedulePages() {
+    for (int loop = 1; loop <= 16; ++loop) {
+        QCheckBox* box = cbControlLamps[loop - 1];
+        connect(box, &QCheckBox::clicked, this, [this, loop](bool ticked) {
+            RunGuarded([&] {
+                FixedTimerPage_->SyncLampLoop(loop, ticked);
+                TempTimerPage_->UpdateTempOnModeEnabled();
+            });
+        });
+    }
+    FixedTimerPage_->WatchLampBoxes(cbControlLamps);
 }
 
 void TfrmTest::MarkStationEdited(bool edited) {

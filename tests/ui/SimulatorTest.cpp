@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "WindowFixture.h"
+#include "SimWindowFixture.h"
 #include "app/SystemInit.h"
 #include "comm/UdpServer.h"
 #include "session/CurrentData.h"
@@ -22,48 +22,12 @@ namespace {
 constexpr int kLinkGprs = 2;
 constexpr const char* kDeviceId = "13800000001";
 
-class SimulatorTest : public WindowFixture {
+class SimulatorTest : public SimWindowFixture {
 protected:
-    void SetUp() override { ClearCurrentData(); }
-    void TearDown() override {
-        // The simulator goes before the window, so no late frame reaches a closing window.
-        Sim.reset();
-        ClearCurrentData();
-    }
-
-    // Starts rtu-sim with the road's words; returns its first line (the pty path, or the
-    // "udp <port>" line).
-    std::string StartSim(std::vector<std::string> road, int address) {
-        std::vector<std::string> args = {RTU_SIM_PATH, "--address", std::to_string(address)};
-        args.insert(args.end(), road.begin(), road.end());
-        Sim = std::make_unique<ChildProcess>(args, Dir / "sim.log");
-        return Sim->ReadLine(10000);
-    }
-
-    // The simulator on a pseudo-terminal at `address`, the window in direct-cable mode with the
-    // port dialog answering that terminal's path.
-    void StartOnCable(int address) {
-        const std::string pty = StartSim({"--pty"}, address);
-        ASSERT_EQ(pty.rfind("/", 0), 0u) << "rtu-sim said: " << pty;
-        Prompts.PortSettings = [pty](const TPortSettings& preset) {
-            TPortSettings chosen = preset;
-            chosen.PortName = pty;
-            return std::optional<TPortSettings>(chosen);
-        };
-        StartWindow();
-        Find<QComboBox>("cmbControlMode")->setCurrentIndex(TfrmTest::kControlDirect);
-    }
-
-    QString Panel() { return Find<TMessagePanel>("memMessages")->toPlainText(); }
-    bool PanelHasLine(const QString& line, int limitMs = 10000) {
-        return ProcessEventsUntil([&] { return Panel().split('\n').contains(line); }, limitMs);
-    }
     QString SelectedEntry() {
         const QListWidgetItem* item = Find<QListWidget>("lbStations")->currentItem();
         return item ? item->text() : QString();
     }
-
-    std::unique_ptr<ChildProcess> Sim;
 };
 
 TEST_F(SimulatorTest, ATerminalRegistersOverUdpAndItsControllerAnswers) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QEvent>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -69,10 +70,18 @@ TSetFixedTimerPage::TSetFixedTimerPage(QWidget* parent)
     : TRtuPage("tsSetFixedTimer", "定开设置", parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
-    layout->setSpacing(2);
+    layout->setSpacing(0);
     layout->addWidget(BuildTopBar());
-    layout->addWidget(BuildToolBar());
-    layout->addWidget(BuildChartArea());
+    // The tab's pane: its tool bar and its plan's chart.
+    auto* pane = new QFrame;
+    pane->setFrameShape(QFrame::StyledPanel);
+    auto* paneLayout = new QVBoxLayout(pane);
+    paneLayout->setContentsMargins(4, 4, 4, 4);
+    paneLayout->setSpacing(4);
+    paneLayout->addWidget(BuildToolBar());
+    paneLayout->addWidget(BuildChartArea());
+    layout->addWidget(pane);
+    layout->addSpacing(4);
     layout->addWidget(BuildDescription());
     layout->addStretch(1);
     ConnectButtons();
@@ -106,6 +115,7 @@ QWidget* TSetFixedTimerPage::BuildTopBar() {
     }
     layout->addWidget(tcThemes, 0, Qt::AlignBottom);
     layout->addStretch(1);
+    layout->addWidget(new QLabel(QString::fromUtf8("全部方案:")));
     btnReceiveFixedTimer = Button("读取", "btnReceiveFixedTimer");
     btnSendFixedTimer = Button("写入", "btnSendFixedTimer");
     btnReceiveFixedTimer->setToolTip(QString::fromUtf8("读取全部四个方案"));
@@ -141,6 +151,7 @@ QWidget* TSetFixedTimerPage::BuildToolBar() {
     pnlThemeSettings->hide();
 
     layout->addStretch(1);
+    layout->addWidget(new QLabel(QString::fromUtf8("本方案:")));
     btnReceiveCurrentTheme = Button("读取", "btnReceiveCurrentTheme");
     btnSendCurrentTheme = Button("写入", "btnSendCurrentTheme");
     layout->addWidget(btnReceiveCurrentTheme);

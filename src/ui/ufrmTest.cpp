@@ -40,6 +40,7 @@
 #include "ui/QtMainThread.h"
 #include "ui/RtuApplication.h"
 #include "ui/RtuPage.h"
+#include "ui/SetFixedTimerPage.h"
 #include "ui/UiText.h"
 #include "ui/ufrmTest.h"
 
@@ -303,6 +304,8 @@ void TfrmTest::ShowRegion() {
     lblAdjustSunset->setText(
         QString("日落日出校正: %1/%2").arg(s.AdjustSunSet).arg(s.AdjustSunRise));
     UpdateSunTimes(ScheduleDate(Now()));
+    // The chart's night runs from the new sunset to the new sunrise.
+    FixedTimerPage_->DrawTheme(FixedTimerPage_->CurrentThemeId(), 0);
 }
 
 int TfrmTest::ControlMode() const {

@@ -25,12 +25,16 @@ void BM_FullPlanBars(benchmark::State& state) {
         benchmark::DoNotOptimize(chart.Bars.data());
     }
 }
+double Max(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
+
+// Every repetition is one computation, so the median and the max are those of single ones.
 BENCHMARK(BM_FullPlanBars)
-    ->Repetitions(20)
-    ->ComputeStatistics("max",
-                        [](const std::vector<double>& v) {
-                            return *std::max_element(v.begin(), v.end());
-                        })
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1)
+    ->Repetitions(500)
+    ->ComputeStatistics("max", Max)
     ->DisplayAggregatesOnly(true);
 
 }  // namespace

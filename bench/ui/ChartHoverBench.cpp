@@ -1,6 +1,7 @@
-// Pointing at loop labels of the schedule page with a full plan: each step highlights a new
-// loop and repaints the page (chart, labels and description) before it ends. One display
-// frame (16 ms) is the goal.
+// Pointing at loop labels of the schedule page with a full plan: each step highlights the next
+// loop and repaints the page (chart, labels and description) before it ends. Every repetition
+// is one hover, so the median and the max are those of single hovers. One display frame
+// (16 ms) is the goal.
 
 #include <benchmark/benchmark.h>
 
@@ -21,27 +22,41 @@ double Max(const std::vector<double>& v) {
     return *std::max_element(v.begin(), v.end());
 }
 
-void BM_HoverRepaint(benchmark::State& state) {
-    SetTodaySunTimes({EncodeTime(17, 5, 0), EncodeTime(7, 20, 0), DateOf(Now())});
-    TSetFixedTimerPage page;
-    page.resize(720, 420);
-    page.Themes().Theme(kNormalThemeId) = FullPlan();
-    page.ResetForFirstShow();
-    page.show();
-    QApplication::processEvents();
-    std::vector<QLabel*> labels;
-    for (int n = 1; n <= kThemeLoops; ++n)
-        labels.push_back(page.findChild<QLabel*>(QString("lblLoopMemo%1").arg(n)));
-    int n = 0;
-    for (auto _ : state) {
-        QEvent enter(QEvent::Enter);
-        QApplication::sendEvent(labels[static_cast<size_t>(n++ % kThemeLoops)], &enter);
-        page.repaint();
+// The page with a full plan, shown once for every repetition.
+class THoverPage {
+public:
+    THoverPage() {
+        SetTodaySunTimes({EncodeTime(17, 5, 0), EncodeTime(7, 20, 0), DateOf(Now())});
+        Page.resize(720, 420);
+        Page.Themes().Theme(kNormalThemeId) = FullPlan();
+        Page.ResetForFirstShow();
+        Page.show();
+        QApplication::processEvents();
+        for (int n = 1; n <= kThemeLoops; ++n)
+            Labels.push_back(Page.findChild<QLabel*>(QString("lblLoopMemo%1").arg(n)));
     }
+    void HoverNext() {
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(Labels[static_cast<size_t>(Next++ % kThemeLoops)], &enter);
+        Page.repaint();
+    }
+
+private:
+    TSetFixedTimerPage Page;
+    std::vector<QLabel*> Labels;
+    int Next = 0;
+};
+
+// Made after the application object and destroyed before it, in main.
+THoverPage* HoverPage = nullptr;
+
+void BM_HoverRepaint(benchmark::State& state) {
+    for (auto _ : state) HoverPage->HoverNext();
 }
 BENCHMARK(BM_HoverRepaint)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(20)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(1)
+    ->Repetitions(300)
     ->ComputeStatistics("max", Max)
     ->DisplayAggregatesOnly(true);
 
@@ -51,7 +66,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    THoverPage page;
+    HoverPage = &page;
     benchmark::RunSpecifiedBenchmarks();
+    HoverPage = nullptr;
     benchmark::Shutdown();
     return 0;
 }

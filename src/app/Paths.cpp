@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kDataDirOption = "--data-dir";
 constexpr const char* kXdgFolderName = "rtu-utility";
+constexpr const char* kPlaceListName = "LongLat.Ini";
+constexpr const char* kInstalledDataFolder = "../share/rtu-utility";
 
 std::string EnvironmentValue(const char* name) {
     const char* value = std::getenv(name);
@@ -112,6 +114,7 @@ TProgramPaths PathsInFolder(const std::string& folder, const std::string& execut
     std::string stem = fs::path(executableName).stem().string();
     paths.SettingsFile = Join(paths.ProgramFolder, stem + ".Ini");
     paths.LogFolder = Join(paths.ProgramFolder, "Log");
+    paths.ExecutableFolder = paths.ProgramFolder;
     return paths;
 }
 
@@ -131,7 +134,31 @@ TProgramPaths ResolvePaths(const std::string& exePath, const std::string& dataDi
         folder = exeFolder;
     else
         folder = EnsureFolder(XdgDataFolder(environment, exeFolder));
-    return PathsInFolder(folder, name);
+    TProgramPaths paths = PathsInFolder(folder, name);
+    paths.ExecutableFolder = exeFolder;
+    return paths;
+}
+
+std::vector<std::string> PlaceListCandidates(const TProgramPaths& paths) {
+    std::vector<std::string> files;
+    auto add = [&files](const std::string& folder) {
+        if (folder.empty()) return;
+        const std::string file = Join(CleanFolder(folder), kPlaceListName);
+        if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+    };
+    add(paths.ProgramFolder);
+    add(paths.ExecutableFolder);
+    if (!paths.ExecutableFolder.empty()) add(Join(paths.ExecutableFolder, kInstalledDataFolder));
+    return files;
+}
+
+std::string FindPlaceList(const TProgramPaths& paths) {
+    const std::vector<std::string> files = PlaceListCandidates(paths);
+    for (const std::string& file : files) {
+        std::error_code ignored;
+        if (fs::is_regular_file(file, ignored)) return file;
+    }
+    return files.empty() ? std::string() : files.front();
 }
 
 void InitPaths(int argc, const char* const* argv) {
@@ -161,6 +188,9 @@ std::string SettingsFile() {
 }
 std::string LogFolder() {
     return CurrentPaths().LogFolder;
+}
+std::string PlaceListFile() {
+    return FindPlaceList(CurrentPaths());
 }
 
 TScopedProgramFolder::TScopedProgramFolder(const std::string& folder,

@@ -8,12 +8,14 @@
 // Paths use "/" only and never end in one.
 
 #include <string>
+#include <vector>
 
 struct TProgramPaths {
     std::string ExecutableName;  // file name of the executable, with its extension
     std::string ProgramFolder;
-    std::string SettingsFile;  // ProgramFolder/<executable name>.Ini
-    std::string LogFolder;     // ProgramFolder/Log
+    std::string SettingsFile;      // ProgramFolder/<executable name>.Ini
+    std::string LogFolder;         // ProgramFolder/Log
+    std::string ExecutableFolder;  // where the executable and the data shipped with it are
 };
 
 // The parts of the environment the paths depend on.
@@ -38,6 +40,14 @@ TProgramPaths PathsInFolder(const std::string& folder, const std::string& execut
 TProgramPaths ResolvePaths(const std::string& exePath, const std::string& dataDirArgument,
                            const TPathEnvironment& environment);
 
+// Where the shipped place list LongLat.Ini may be, in the order it is looked for: the data
+// folder (a user's own copy wins), beside the executable, then the installed data folder
+// share/rtu-utility under the executable's prefix. No duplicates.
+std::vector<std::string> PlaceListCandidates(const TProgramPaths& paths);
+// The first candidate that is a file; the first candidate when there is none (the store then
+// finds no places).
+std::string FindPlaceList(const TProgramPaths& paths);
+
 // ResolvePaths for this process (its executable, command line and environment), put in force.
 void InitPaths(int argc, const char* const* argv);
 
@@ -48,6 +58,7 @@ std::string ExecutableName();
 std::string ProgramFolder();
 std::string SettingsFile();
 std::string LogFolder();
+std::string PlaceListFile();
 
 // Puts the program, as "rtu-utility", in the given folder for the lifetime of the object and
 // restores the previous paths afterwards (tests).

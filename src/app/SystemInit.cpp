@@ -21,7 +21,7 @@ std::unique_ptr<TIDataTest> gStore;
 
 std::unique_ptr<TIDataTest> OpenStore() {
     try {
-        auto store = std::make_unique<TIDataTest>(ProgramFolder());
+        auto store = std::make_unique<TIDataTest>(ProgramFolder(), PlaceListFile());
         if (store->IsReady()) return store;
     } catch (const std::exception& e) {
         ShowError("InitSystem", e.what());

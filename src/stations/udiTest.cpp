@@ -147,10 +147,10 @@ struct TIDataTest::TStationIndex {
     }
 };
 
-TIDataTest::TIDataTest(const std::string& folder)
+TIDataTest::TIDataTest(const std::string& folder, const std::string& placesFile)
     : Stations_(folder + "/StationsInfo.Ini"),
       Themes_(folder + "/ThemesInfo.Ini"),
-      Places_(folder + "/LongLat.Ini") {}
+      Places_(placesFile.empty() ? folder + "/LongLat.Ini" : placesFile) {}
 
 TIDataTest::~TIDataTest() = default;
 

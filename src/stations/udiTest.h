@@ -35,7 +35,8 @@ inline constexpr const char* kWaitSending = "正在发送命令, 请稍候...";
 
 class TIDataTest : public TIData {
 public:
-    explicit TIDataTest(const std::string& folder);
+    // The place list is folder/LongLat.Ini unless its file is given.
+    explicit TIDataTest(const std::string& folder, const std::string& placesFile = {});
     ~TIDataTest() override;
 
     bool OpenQuery(TDataSet*& dataSet) override;

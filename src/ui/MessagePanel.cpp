@@ -7,7 +7,9 @@ TMessagePanel::TMessagePanel(QWidget* parent) : QTextEdit(parent) {
     setObjectName("memMessages");
     setReadOnly(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setLineWrapMode(QTextEdit::NoWrap);
+    // Long lines wrap: a panel scrolled sideways hides the start of every line.
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 int TMessagePanel::LineCount() const {

@@ -2,12 +2,32 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 
+#include "ui/RtuApplication.h"
 #include "ui/UiText.h"
 #include "ui/udlgSure.h"
 #include "ui/ufrmWaitForProgress.h"
 #include "ui/ufrmWaitMessage.h"
+
+namespace {
+
+// The toolkit's own button texts are English; every button the user sees is Chinese.
+const QString kOkText = QStringLiteral("确定");
+const QString kCancelText = QStringLiteral("取消");
+
+// Over the active window, else over the visible main window, so that a box never opens in
+// a corner of the screen.
+QWidget* DialogParent() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && qobject_cast<QMainWindow*>(widget)) return widget;
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 TQtUserDialogs::TQtUserDialogs()
     : Wait_(std::make_unique<TfrmWaitMessage>()),
@@ -20,25 +40,28 @@ TQtUserDialogs::~TQtUserDialogs() {
 }
 
 void TQtUserDialogs::ShowMessage(const std::string& text) {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), Q(text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(kApplicationTitle), Q(text),
+                    QMessageBox::NoButton, DialogParent());
+    box.setDefaultButton(box.addButton(kOkText, QMessageBox::AcceptRole));
     box.exec();
 }
 
 bool TQtUserDialogs::Confirm(const std::string& message, const std::string& firstButton,
                              const std::string& secondButton, const std::string& title) {
-    return TdlgSure::Ask(Q(message), Q(firstButton), Q(secondButton), Q(title),
-                         QApplication::activeWindow());
+    return TdlgSure::Ask(Q(message), Q(firstButton), Q(secondButton), Q(title), DialogParent());
 }
 
 std::optional<std::string> TQtUserDialogs::InputBox(const std::string& caption,
                                                     const std::string& prompt,
                                                     const std::string& initial) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), Q(caption),
-                                               Q(prompt), QLineEdit::Normal, Q(initial), &ok);
-    if (!ok) return std::nullopt;
-    return S(text);
+    QInputDialog box(DialogParent());
+    box.setWindowTitle(Q(caption));
+    box.setLabelText(Q(prompt));
+    box.setTextValue(Q(initial));
+    box.setOkButtonText(kOkText);
+    box.setCancelButtonText(kCancelText);
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    return S(box.textValue());
 }
 
 void TQtUserDialogs::ShowWaitMessage(const std::string& text) {

@@ -11,8 +11,9 @@ std::function<void(const std::string&)> gReport;
 }  // namespace
 
 TRtuApplication::TRtuApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // No display name: the toolkit would append it to every window title, and the titles
+    // are the program's own captions.
     setApplicationName("rtu-utility");
-    setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
 }
 
 bool TRtuApplication::notify(QObject* receiver, QEvent* event) {

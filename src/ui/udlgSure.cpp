@@ -55,8 +55,13 @@ void TdlgSure::ArrangeForMessage() {
     const int width = std::max(before.width(), messageWidth + kSideMargin);
     const int height = messageHeight + kExtraHeight;
     if (width != before.width() || height != before.height()) {
-        setGeometry(before.x() - (width - before.width()) / 2,
-                    before.y() - (height - before.height()) / 2, width, height);
+        QRect after(0, 0, width, height);
+        after.moveCenter(before.center());
+        // A box not placed yet only takes its size: it is centred when it opens.
+        if (testAttribute(Qt::WA_Moved))
+            setGeometry(after);
+        else
+            resize(after.size());
     }
     const int centre = width / 2;
     lblMessage->setGeometry(centre - messageWidth / 2, kMessageTop, messageWidth, messageHeight);
@@ -66,6 +71,15 @@ void TdlgSure::ArrangeForMessage() {
 }
 
 void TdlgSure::showEvent(QShowEvent* event) {
+    CentreOverOwner();
     ArrangeForMessage();
     QDialog::showEvent(event);
+}
+
+void TdlgSure::CentreOverOwner() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QRect area = owner ? owner->geometry() : screen()->availableGeometry();
+    QRect box(QPoint(), size());
+    box.moveCenter(area.center());
+    setGeometry(box);
 }

@@ -20,6 +20,8 @@ public:
     // Sizes the box around its message and places the message and the buttons; a box that
     // changes size keeps its centre where it was.
     void ArrangeForMessage();
+    // Puts the box's centre on its owner window's centre (the screen's without an owner).
+    void CentreOverOwner();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr int kNumberRole = Qt::UserRole;
 constexpr const char* kFormClass = "TfrmChooseLongLat";
+constexpr const char* kNoPlacesMessage = "找不到地区列表 LongLat.Ini, 请把它放到数据目录中.";
 
 double FieldValue(const std::string& text) {
     const auto value = TextToFloat(Q(text));
@@ -73,7 +74,12 @@ bool TfrmChooseLongLat::LoadPlaces() {
     try {
         const TIDataTest* store = LocalStore();
         if (!store) throw std::runtime_error("no store");
-        for (const std::string& line : store->ListPlaces()) AddPlace(line);
+        const std::vector<std::string> lines = store->ListPlaces();
+        if (lines.empty()) {
+            Dialogs().ShowMessage(kNoPlacesMessage);
+            return false;
+        }
+        for (const std::string& line : lines) AddPlace(line);
         return true;
     } catch (const std::exception&) {
         tvLongLat->clear();

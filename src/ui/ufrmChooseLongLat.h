@@ -19,8 +19,8 @@ public:
     static std::optional<std::pair<double, double>> Execute(QWidget* parent = nullptr);
     // Valid once the dialog was accepted.
     std::pair<double, double> Place() const { return Place_; }
-    // Fills the tree from the store's place list; false (after "数据错误.") when the list
-    // cannot be read.
+    // Fills the tree from the store's place list; false (after its message) when the list is
+    // missing or cannot be read.
     bool LoadPlaces();
 
 protected:

@@ -74,8 +74,10 @@ QString RtuAddressText(int address) {
 
 TfrmTest::TfrmTest(QWidget* parent) : QMainWindow(parent) {
     setObjectName("frmTest");
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // The customize hint makes the window manager offer only the buttons named here.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     Prompts_.PortSettings = [this](const TPortSettings& s) {
         return TfrmPortSetting::Execute(s, this);
     };
@@ -84,8 +86,9 @@ TfrmTest::TfrmTest(QWidget* parent) : QMainWindow(parent) {
         return TfrmGetString::Execute(r, this);
     };
 
-    QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
     BuildLayout();
+    // Laid out to fit, then fixed: nothing to resize or maximize into grey space.
+    setFixedSize(sizeHint().expandedTo(minimumSizeHint()));
     tmrMain = new QTimer(this);
     tmrMain->setObjectName("tmrMain");
     tmrMain->setInterval(kClockMs);
@@ -94,6 +97,11 @@ TfrmTest::TfrmTest(QWidget* parent) : QMainWindow(parent) {
     FillComboBoxes();
     memMessages->clear();
     ConnectHandlers();
+
+    // Placed before the window exists, so the saved place is that of the frame, as saved: once
+    // shown, a move would take it for the inside and the window would creep up a title bar's
+    // height on every start.
+    TFormProperties(kFormClass).RestorePosition(*this);
 
     SetCommView(this);
     SetUnexpectedErrorReport([this](const std::string& message) {
@@ -152,13 +160,12 @@ void TfrmTest::FirstShow() {
     // The controller's address is written by no button of this program.
     btnSendRtuAddress->setEnabled(false);
     if (auto* button = findChild<QPushButton*>("btnReceiveThemesCRC")) button->setEnabled(false);
-    TFormProperties(kFormClass).RestorePosition(*this);
     PostMessage(WM_START_UP, 0, 0);
 }
 
 void TfrmTest::StartUp() {
     InitSystem();
-    Started_ = true;
+    SystemUp_ = true;
     ShowRegion();
     UpdateClock();
     TFormProperties(kFormClass).LoadControlValues(*this, RememberedControls());
@@ -178,11 +185,15 @@ void TfrmTest::StartUp() {
     CopyLampBoxesToStation();
     RefreshLampModeLists();
     memMessages->clear();
+    Started_ = true;
 }
 
+// Ends the program after the message. Not quit(): that closes the windows, and the close
+// question would offer to stay in a window that never started.
 void TfrmTest::FailStart(const std::string& message) {
     Dialogs().ShowMessage(message);
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // Posted: a failure in the first show comes before the event loop runs.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(kFailedStartExitCode); });
 }
 
 bool TfrmTest::event(QEvent* event) {
@@ -259,11 +270,16 @@ void TfrmTest::changeEvent(QEvent* event) {
 void TfrmTest::SaveOnDestroy() {
     try {
         if (PortOpen_) StopLinks();
-        Settings().LastCommDevice = static_cast<std::uint8_t>(cmbCommDevice->currentData().toInt());
-        const TFormProperties properties(kFormClass);
-        properties.SavePosition(*this);
-        properties.SaveControlValues(*this, RememberedControls());
-        if (Started_) DoneSystem();
+        // A window that never started holds no values of the user's: saving them would
+        // overwrite the remembered ones with defaults.
+        if (Started_) {
+            Settings().LastCommDevice =
+                static_cast<std::uint8_t>(cmbCommDevice->currentData().toInt());
+            const TFormProperties properties(kFormClass);
+            properties.SavePosition(*this);
+            properties.SaveControlValues(*this, RememberedControls());
+        }
+        if (SystemUp_) DoneSystem();
     } catch (const std::exception& e) {
         ShowError("TfrmTest", e.what());
     }
@@ -394,9 +410,9 @@ void TfrmTest::UpdatePortControls(bool open) {
         btnOpenClose->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
         return;
     }
-    const QString port = ControlMode() == kControlRemote
-                             ? QString::number(Settings().ServerPort)
-                             : Q(Settings().PortName);
+    // Port 0 lets the system choose: show the port the server really listens on.
+    const QString port = ControlMode() == kControlRemote ? QString::number(UdpServerPort())
+                                                         : Q(Settings().PortName);
     gbPortSettings->setTitle(" 端口(" + port + "): ");
     btnOpenClose->setText("关闭");
     btnOpenClose->setIcon(style()->standardIcon(QStyle::SP_DirClosedIcon));

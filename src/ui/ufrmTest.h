@@ -47,6 +47,8 @@ class TfrmTest : public QMainWindow, public TCommView, public TPageHost {
 public:
     static constexpr int kControlDirect = 0;
     static constexpr int kControlRemote = 1;
+    // The program's exit code when its start-up failed.
+    static constexpr int kFailedStartExitCode = 1;
 
     explicit TfrmTest(QWidget* parent = nullptr);
     ~TfrmTest() override;
@@ -138,6 +140,7 @@ private:
 
     TfrmTestPrompts Prompts_;
     bool FirstShow_ = true;
+    bool SystemUp_ = false;  // InitSystem ran: DoneSystem must follow
     bool Started_ = false;
     bool PortOpen_ = false;
 

@@ -100,6 +100,32 @@ TEST_F(ResolvePathsTest, ClosedExecutableFolderFallsBackToXdgData) {
     }
 }
 
+TEST_F(ResolvePathsTest, PlaceListIsTakenFromTheDataFolderThenBesideTheProgramThenInstalled) {
+    const std::string data = Folder_ / "data";
+    const std::string installed = Folder_ / "share/rtu-utility";
+    fs::create_directories(installed);
+    const TProgramPaths paths = ResolvePaths(Exe_, data, {});
+    const std::string inData = data + "/LongLat.Ini", beside = Bin_ + "/LongLat.Ini",
+                      shipped = installed + "/LongLat.Ini";
+    EXPECT_EQ(PlaceListCandidates(paths), (std::vector<std::string>{inData, beside, shipped}));
+
+    // The copies present, one after the other, and the one found.
+    const struct {
+        std::string Add, Found;
+    } steps[] = {{"", inData}, {shipped, shipped}, {beside, beside}, {inData, inData}};
+    for (const auto& step : steps) {
+        if (!step.Add.empty()) WriteWholeFile(step.Add, "[Items]\r\n");
+        EXPECT_EQ(FindPlaceList(paths), step.Found) << "after adding " << step.Add;
+    }
+}
+
+TEST(Paths, PlaceListOfAProgramRunInItsOwnFolderIsLookedForOnce) {
+    const TProgramPaths paths = PathsInFolder("/opt/rtu", "rtu-utility");
+    EXPECT_EQ(
+        PlaceListCandidates(paths),
+        (std::vector<std::string>{"/opt/rtu/LongLat.Ini", "/opt/share/rtu-utility/LongLat.Ini"}));
+}
+
 TEST(Paths, InitPathsUsesThisExecutableAndTheCommandLine) {
     TempDir folder;
     TScopedProgramFolder restore(folder.Path());  // puts the previous paths back afterwards

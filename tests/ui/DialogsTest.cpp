@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdio>
 
 #include "app/SystemInit.h"
 #include "support/RecordingDialogs.h"
@@ -179,6 +180,28 @@ TEST_F(PlaceDialogTest, ShippedPlaceListReadsAsOneRegionPerProvince) {
     int places = 0;
     for (int k = 0; k < tree->topLevelItemCount(); ++k) places += tree->topLevelItem(k)->childCount();
     EXPECT_GT(places, 330);
+}
+
+TEST_F(PlaceDialogTest, AListBesideTheProgramServesADataFolderWithoutOneAndNoneIsSaid) {
+    TempDir program;
+    program.Write("LongLat.Ini", "[Items]\r\n1=1,Yunnan,Kunming,102.70,25.04\r\n");
+    std::remove(Dir.File("LongLat.Ini").c_str());
+    TProgramPaths paths = PathsInFolder(Dir.Path(), "rtu-utility");
+    paths.ExecutableFolder = program.Path();
+    SetPaths(paths);
+    InitSystem();
+    {
+        TfrmChooseLongLat form;
+        ASSERT_TRUE(form.LoadPlaces());
+        EXPECT_EQ(Child<QTreeWidget>(form, "tvLongLat")->topLevelItemCount(), 1);
+    }
+    std::remove(program.File("LongLat.Ini").c_str());
+    InitSystem();
+    TfrmChooseLongLat form;
+    EXPECT_FALSE(form.LoadPlaces());
+    EXPECT_EQ(Dialogs.Messages,
+              std::vector<std::string>{"找不到地区列表 LongLat.Ini, 请把它放到数据目录中."});
+    EXPECT_EQ(Child<QTreeWidget>(form, "tvLongLat")->topLevelItemCount(), 0);
 }
 
 class PortDialogTest : public testing::Test {

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <stdexcept>
@@ -40,6 +42,17 @@ TEST_F(MessagePanelTest, ColouredLinesAreBoldInTheirColourAndOthersPlain) {
     const QTextCharFormat plain = alarm.next().begin().fragment().charFormat();
     EXPECT_NE(plain.fontWeight(), QFont::Bold);
     EXPECT_EQ(panel->textCursor().position(), panel->document()->characterCount() - 1);
+}
+
+TEST_F(MessagePanelTest, ALongLineWrapsAndThePanelNeverScrollsSideways) {
+    StartWindow();
+    auto* panel = Find<TMessagePanel>("memMessages");
+    Window->AddMessage(QString("从东门路灯控制柜收到了正确的回路状态数据.").repeated(8));
+    Window->AddMessage(QString("短行"));
+    ProcessPendingEvents();
+    EXPECT_GT(panel->document()->firstBlock().layout()->lineCount(), 1);
+    EXPECT_EQ(panel->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(panel->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(MessagePanelTest, AFailingHandlerIsLoggedAndShownInRed) {

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
+#include <filesystem>
 
 #include "WindowFixture.h"
 #include "app/Settings.h"
@@ -31,7 +33,6 @@ TEST_F(StartUpTest, OpensInRemoteModeWithTheUdpServerWhateverTheSettingsSaid) {
     EXPECT_NE(UdpServerPort(), 0);
     EXPECT_EQ(ReplyTimeout.load(), kRemoteReplyTimeout);
     EXPECT_EQ(Find<QPushButton>("btnOpenClose")->text(), "关闭");
-    EXPECT_EQ(Find<QGroupBox>("gbPortSettings")->title(), " 端口(0): ");
     EXPECT_EQ(Window->windowTitle(), "澄岚智能化可编程路灯控制器实用工具 14.04.01");
 }
 
@@ -109,10 +110,34 @@ TEST_F(StartUpTest, PortButtonInRemoteModeAsksForThePort) {
     EXPECT_EQ(LastMessage(), "输入错误.");
     EXPECT_FALSE(Window->PortOpen());
 
+    // Port 0: the system chooses, and the group shows the port it chose.
     Dialogs.InputAnswer = "0";
     button->click();
     EXPECT_TRUE(Window->PortOpen());
     EXPECT_TRUE(UdpServerActive());
+    ASSERT_NE(UdpServerPort(), 0);
+    EXPECT_EQ(Find<QGroupBox>("gbPortSettings")->title(),
+              QString(" 端口(%1): ").arg(UdpServerPort()));
+}
+
+TEST_F(StartUpTest, AFailedStartShowsItsMessageAndEndsTheProgramWithoutTheCloseQuestion) {
+    // A settings file that cannot be read.
+    std::filesystem::remove(Dir.File("rtu-utility.Ini"));
+    std::filesystem::create_directory(Dir.File("rtu-utility.Ini"));
+    Window = std::make_unique<TfrmTest>();
+    Window->SetPrompts(Prompts);
+    QTimer::singleShot(0, Window.get(), [this] { Window->show(); });
+    // Only a guard against a program that never ends.
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    hang.start(60000);
+
+    EXPECT_EQ(QCoreApplication::exec(), TfrmTest::kFailedStartExitCode);
+    EXPECT_EQ(Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(Dialogs.Questions.empty());
+    EXPECT_FALSE(Window->Started());
+    Window.reset();
 }
 
 TEST_F(StartUpTest, ControllerAddressReadBackIsShown) {

@@ -370,6 +370,11 @@ TBytes TStation::DefaultLampsMask(int mode, TDateTime date, int width) {
     return mask.substr(0, static_cast<size_t>(width));
 }
 
+TBytes TStation::DefaultLampsPattern(int mode) {
+    if (mode < 1 || mode > kStandardLampModes) return {};
+    return StandardPattern(mode);
+}
+
 void TStation::CreateRtu(int i) {
     if (i != 1 && i != 2) return;
     Rtu_[i - 1] = std::make_unique<TRtu6>(RtuAddress(i), this, PhoneNumber());

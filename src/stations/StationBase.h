@@ -207,6 +207,9 @@ public:
     // The default mask of standard mode 1..15 on a date (0: unrotated), `width` bytes; 0xFF
     // bytes for any other mode.
     static TBytes DefaultLampsMask(int mode, TDateTime date, int width);
+    // The pattern of standard mode 1..15 as the table gives it (1 to 4 bytes, one per pole of
+    // the pattern, unrotated); empty for any other mode.
+    static TBytes DefaultLampsPattern(int mode);
 
 protected:
     // Creates controller session i (1 or 2) for the current address and phone number.

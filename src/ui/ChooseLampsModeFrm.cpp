@@ -72,6 +72,7 @@ TfrmChooseLampsMode::TfrmChooseLampsMode(const TOnOffInfo& loop, TStation* stati
     RebuildTabs();
     tcSteps->setCurrentIndex(0);
     TabChanged();
+    RefreshDescription();
 }
 
 std::optional<TOnOffInfo> TfrmChooseLampsMode::Execute(const TOnOffInfo& loop, TStation* station,

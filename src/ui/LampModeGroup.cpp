@@ -29,6 +29,9 @@ TLampModeGroup::TLampModeGroup(QWidget* parent) : QGroupBox(" 亮灯模式选择
         auto* button = new QPushButton(caption, this);
         button->setObjectName(QString("btnMode%1").arg(number));
         button->setCheckable(true);
+        button->setStyleSheet(
+            "QPushButton:checked { background-color: #1f4e9c; color: white; font-weight: bold; "
+            "border: 1px solid #163a75; border-radius: 3px; padding: 4px; }");
         button->setMinimumWidth(96);
         Buttons_->addButton(button, number);
         grid->addWidget(button, (number - 1) / kColumns, (number - 1) % kColumns);

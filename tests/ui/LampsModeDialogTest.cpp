@@ -127,6 +127,7 @@ TEST_F(LampsModeDialogTest, TimesOpenAsTheirButtonsAndUnbuttonedModesAreKept) {
     loop.Entry(2) = {true, At(23, 0), kModeFixed, 0, kModeFixed, 2, false};
     TfrmChooseLampsMode form(loop, &Station);
     EXPECT_EQ(Child<QLabel>(form, "lblStdOnTime")->text(), "(今天标准开灯时间是 18:30)");
+    EXPECT_FALSE(Child<QLabel>(form, "lblDescription")->text().isEmpty());
     EXPECT_TRUE(Checked(form, "rbCustomOnTime"));
     EXPECT_EQ(Child<QTimeEdit>(form, "dtpCustomOnTime0")->time(), QTime(19, 5));
     EXPECT_TRUE(Checked(form, "rbCustomChangeTime1"));

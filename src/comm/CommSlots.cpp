@@ -7,6 +7,7 @@
 #include "app/Logs.h"
 #include "platform/MainThread.h"
 #include "platform/SerialDevice.h"
+#include "platform/ThreadName.h"
 
 namespace {
 
@@ -155,6 +156,7 @@ void TPortThread::Start() {
     Running_ = true;
     try {
         Thread_ = std::thread(&TPortThread::Run, this);
+        NameProgramThread(Thread_, Name_);
     } catch (...) {
         Running_ = false;
         throw;

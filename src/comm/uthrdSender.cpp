@@ -13,6 +13,7 @@
 #include "comm/WindowMessages.h"
 #include "platform/CheckError.h"
 #include "platform/MainThread.h"
+#include "platform/ThreadName.h"
 #include "protocol/Catalogue.h"
 #include "session/Rtu6Class.h"
 #include "protocol/WireScrambling.h"
@@ -125,6 +126,7 @@ void TthrdSender::Start() {
     Running_ = true;
     try {
         Thread_ = std::thread(&TthrdSender::Execute, this);
+        NameProgramThread(Thread_, "sender");
     } catch (...) {
         Running_ = false;
         throw;

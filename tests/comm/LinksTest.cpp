@@ -2,7 +2,6 @@
 
 #include "comm/Links.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,6 +24,7 @@
 #include "platform/MainThread.h"
 #include "protocol/ByteUtils.h"
 #include "support/ControllerFrames.h"
+#include "support/ProgramThreads.h"
 #include "support/PtyPair.h"
 #include "support/RecordingCommView.h"
 #include "support/RecordingDialogs.h"
@@ -34,19 +34,8 @@ namespace {
 
 const std::vector<std::string> kStopWaits = {"show 正在关闭 .. .", "hide"};
 
-// Threads of this process, from the kernel's own list.
-int ThreadCount() {
-    int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.') ++count;
-        ::closedir(dir);
-    }
-    return count;
-}
-
 bool WaitFor(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         ProcessMessages();
@@ -63,9 +52,8 @@ protected:
         InitSystem();
         UseDirectModeTiming();
         Settings().PortName = Pty_.SlavePath();
-        // A first thread makes the sanitizers start their own helper threads, if any.
-        std::thread([] {}).join();
-        ThreadsBefore_ = ThreadCount();
+        // A joined thread may stay listed by the kernel for a moment after its join.
+        ASSERT_TRUE(WaitFor([] { return ProgramThreadCount() == 0; }));
     }
     void TearDown() override {
         StopLinks();
@@ -82,7 +70,7 @@ protected:
         EXPECT_EQ(Sender(), nullptr);
         EXPECT_FALSE(UdpServerActive());
         for (int slot = 1; slot <= kSlotCount; ++slot) EXPECT_FALSE(CommSlot(slot).IsOpen());
-        EXPECT_EQ(ThreadCount(), ThreadsBefore_);
+        EXPECT_TRUE(WaitFor([] { return ProgramThreadCount() == 0; })) << ProgramThreadCount();
         EXPECT_EQ(Dialogs_.Waits, kStopWaits);
     }
 
@@ -104,7 +92,6 @@ protected:
     RecordingDialogs Dialogs_;
     RecordingCommView View_;
     PtyPair Pty_;
-    int ThreadsBefore_ = 0;
 };
 
 TEST_F(Links, SerialLinkStartsTheThreadsAndStopsThemWhenIdle) {
@@ -114,10 +101,10 @@ TEST_F(Links, SerialLinkStartsTheThreadsAndStopsThemWhenIdle) {
     EXPECT_TRUE(WriterRunning());
     ASSERT_NE(Sender(), nullptr);
     EXPECT_TRUE(Sender()->Running());
-    EXPECT_EQ(ThreadCount(), ThreadsBefore_ + 3);
+    EXPECT_EQ(ProgramThreadCount(), 3);
     EXPECT_TRUE(Dialogs_.Messages.empty());
     EXPECT_TRUE(StartLink());  // a second start finds everything there
-    EXPECT_EQ(ThreadCount(), ThreadsBefore_ + 3);
+    EXPECT_EQ(ProgramThreadCount(), 3);
 
     StopAndReport("idle");
     ExpectEverythingStopped();

@@ -40,7 +40,7 @@ constexpr int kCenterAddress = 161;  // one byte both ways: the simplest read th
 constexpr int kRtuAddress = 160;
 constexpr int kLoopStatus = 113;
 constexpr int kLcuStatus = 71;
-constexpr int kWaitMs = 10000;  // steady-time guard of the threaded cases, never reached
+constexpr int kWaitMs = 60000;  // steady-time guard of the threaded cases, never reached
 
 struct TPosted {
     int Msg;

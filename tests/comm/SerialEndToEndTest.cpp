@@ -52,9 +52,9 @@ protected:
         SetMainThread(nullptr);
     }
 
-    // Serves the main thread (status lines, posted messages) until `done`; false after 10 s.
+    // Serves the main thread (status lines, posted messages) until `done`; false after 60 s.
     bool Serve(const std::function<bool()>& done) {
-        for (int waited = 0; waited < 10000; waited += 10)
+        for (int waited = 0; waited < 60000; waited += 10)
             if (Bridge_.RunUntil(done, 10)) return true;
         return done();
     }

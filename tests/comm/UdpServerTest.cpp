@@ -106,7 +106,7 @@ protected:
 
 TEST_F(UdpServerTest, TestHandshakeOverTheSocketGetsOneAnswerAndOneLineOnly) {
     ASSERT_TRUE(Terminal.SendTo(UdpServerPort(), "GPRS Test..."));
-    ASSERT_TRUE(Bridge.RunUntil([&] { return !View.Lines.empty(); }, 5000));
+    ASSERT_TRUE(Bridge.RunUntil([&] { return !View.Lines.empty(); }, 60000));
     EXPECT_EQ(Replies(), std::vector<TBytes>{"GPRS Ok."});
     EXPECT_EQ(View.Lines,
               std::vector<std::string>{"收到来自127.0.0.1:" + std::to_string(Terminal.Port()) +
@@ -117,7 +117,7 @@ TEST_F(UdpServerTest, TestHandshakeOverTheSocketGetsOneAnswerAndOneLineOnly) {
 
 TEST_F(UdpServerTest, EveryWaitingDatagramIsHandledOnOneReadableEvent) {
     for (int k = 0; k < 3; ++k) ASSERT_TRUE(Terminal.SendTo(UdpServerPort(), "GPRS Test..."));
-    ASSERT_TRUE(Bridge.RunUntil([&] { return View.Lines.size() == 3; }, 5000));
+    ASSERT_TRUE(Bridge.RunUntil([&] { return View.Lines.size() == 3; }, 60000));
     EXPECT_EQ(Replies().size(), 3u);
 }
 

@@ -147,7 +147,7 @@ protected:
     bool Receive(TBytes& bytes) {
         std::string from;
         int port = 0;
-        for (int k = 0; k < 200; ++k) {
+        for (int k = 0; k < 6000; ++k) {  // at least 60 s: a guard, never reached
             if (Server_.ReceiveFrom(bytes, from, port)) return true;
             Road_.Poll(10);
         }

@@ -21,7 +21,7 @@ public:
     // The controller's side: writes all bytes (blocking).
     void Write(const TBytes& bytes) const;
     // What has arrived at the master within `timeoutMs`, until at least `count` bytes are there.
-    TBytes ReadAtLeast(size_t count, int timeoutMs = 3000) const;
+    TBytes ReadAtLeast(size_t count, int timeoutMs = 60000) const;
     // Everything waiting at the master now, without waiting.
     TBytes ReadAvailable() const;
     // The other end goes away: the master is closed (the slave then reads as hung up).

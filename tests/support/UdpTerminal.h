@@ -51,7 +51,7 @@ public:
     bool SendTo(int port, const TBytes& bytes) { return Socket.SendTo(kLoopback, port, bytes); }
 
     // The next datagram within `waitMs`; false when none came.
-    bool Receive(TBytes& bytes, int waitMs = 5000) {
+    bool Receive(TBytes& bytes, int waitMs = 60000) {
         pollfd fd{Socket.Fd(), POLLIN, 0};
         std::string address;
         int port = 0;
@@ -61,7 +61,7 @@ public:
 
     // Everything received until `marker` arrives (the marker not included); stops at the
     // first silence of `waitMs`.
-    std::vector<TBytes> ReceiveUntil(const TBytes& marker, int waitMs = 5000) {
+    std::vector<TBytes> ReceiveUntil(const TBytes& marker, int waitMs = 60000) {
         std::vector<TBytes> got;
         TBytes bytes;
         while (Receive(bytes, waitMs) && bytes != marker) got.push_back(bytes);

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "app/SystemInit.h"
-#include "platform/Encoding.h"
 #include "protocol/Catalogue.h"
 #include "session/CurrentData.h"
 #include "session/Rtu6Parameters.h"
@@ -165,7 +164,7 @@ void ParameterFields(const TRtu6Parameters& p, int item, TJson& json) {
             json["centerPhoneNumber"] = p.CenterPhoneNumber;
             break;
         case Item::VersionInfo:
-            json["versionInfo"] = GbkToUtf8(p.VersionInfo);
+            json["versionInfo"] = p.VersionInfo;  // decoded from GBK with the reply
             break;
         case Item::LastStartTime:
             json["lastStartTime"] = TimeText(p.LastStartTime);

@@ -71,7 +71,8 @@ double TRtu6::DecodeVoltage(const TBytes& bytes) {
 
 double TRtu6::DecodeCurrent(const TBytes& bytes) {
     if (bytes.size() != 2) return 0;
-    const int v = std::min(Raw12(bytes), 4095);
+    // The whole 16-bit reading against the limit: a reading above the range is full scale.
+    const int v = std::min(ByteAt(bytes, 0) * 256 + ByteAt(bytes, 1), 4095);
     return v <= 40 ? 0 : v * 0.002327 / 2.1 / 5;
 }
 
@@ -241,7 +242,10 @@ void TRtu6::ReadItem(int item, const TBytes& data, TDateTime deadline, TDateTime
     TIData& store = RequireStore();
     if (created == 0) created = Now();
     deadline = std::max(created + kTenMinutes, deadline);
-    store.PostTask(kTaskRead, Address, created, deadline, item, false, BuildReadFrame(item, data),
+    // The controller answers the switch-on adjustment of the day the request names: today.
+    const TBytes sent =
+        item == Item::SomeDaysStdOn && data.empty() ? FormatDateTime("mm-dd", Now()) : data;
+    store.PostTask(kTaskRead, Address, created, deadline, item, false, BuildReadFrame(item, sent),
                    WaitsForReply(), "读取" + RtuDisplayName() + "的" + ItemName(item) + ".");
 }
 

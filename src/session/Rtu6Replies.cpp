@@ -289,8 +289,11 @@ bool DecodeLastStartTime(const TReply& reply, const TBytes& data) {
 
 // ---- single lamps ----
 
-bool DecodeLcuStatus(const TReply&, const TBytes& data) {
-    return Params().LcuStatus.LoadFromBytes(data);
+bool DecodeLcuStatus(const TReply& reply, const TBytes& data) {
+    if (!Params().LcuStatus.LoadFromBytes(data)) return false;
+    // A store with SQL keeps the controller's single-lamp status (the INI store ignores it).
+    Params().LcuStatus.SaveToDatabase(reply.Session.Address);
+    return true;
 }
 bool DecodeLcuPhaseTable(const TReply&, const TBytes& data) {
     return Params().LcuPhaseTable.LoadFromBytes(data);

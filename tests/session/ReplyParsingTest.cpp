@@ -330,6 +330,23 @@ std::vector<TRow> SimpleRows() {
     };
 }
 
+// A store with SQL keeps the single-lamp status of every item-71 reply that decodes.
+TEST_P(ReplyParsing, SingleLampStatusGoesToTheStoresSqlEntry) {
+    ASSERT_TRUE(Parse(71, Hex("02 05 11 07 22")));
+    ASSERT_EQ(Store_.Statements.size(), 1u);
+    const std::string& statement = Store_.Statements[0];
+    EXPECT_NE(statement.find("t_RtuStatus SET LCUData = '" +
+                             BytesToHexText(Hex("02 05 11 07 22"), false)),
+              std::string::npos)
+        << statement;
+    EXPECT_NE(statement.find("WHERE RtuAddress = " + std::to_string(Session().Address)),
+              std::string::npos)
+        << statement;
+    Store_.Statements.clear();
+    EXPECT_FALSE(Parse(71, Hex("02 05 11")));
+    EXPECT_TRUE(Store_.Statements.empty());
+}
+
 TEST_P(ReplyParsing, DecodesEveryItemIntoItsRecord) {
     for (const TRow& row : SimpleRows()) {
         SCOPED_TRACE(row.Name);

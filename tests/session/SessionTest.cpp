@@ -142,6 +142,15 @@ TEST_F(SessionTest, ReadTasksAndDeadlines) {
     EXPECT_EQ(store_.Tasks[0].Caption, "读取测试站点的未知.");
 }
 
+// The switch-on adjustment is read for a day: the request names today as "mm-dd".
+TEST_F(SessionTest, StdOnAdjustmentReadNamesToday) {
+    Session().ReadItemNow(81);
+    Session().ReadItem(81, "", 0, 0);
+    ASSERT_EQ(store_.Tasks.size(), 2u);
+    for (const auto& task : store_.Tasks)
+        EXPECT_EQ(HexOf(task.FrameText), HexOf(Session().BuildReadFrame(81, "04-01")));
+}
+
 TEST_F(SessionTest, StatusGroupInOrder) {
     Session().ReadStatusGroup(true, true, true, true, true, 0, 0);
     std::vector<int> items;
@@ -318,6 +327,9 @@ TEST(SessionDecoders, MeasuredValues) {
     EXPECT_EQ(TRtu6::DecodeCurrent(Hex("00 28")), 0);
     EXPECT_NEAR(TRtu6::DecodeCurrent(Hex("00 29")), 41 * 0.002327 / 2.1 / 5, 1e-12);
     EXPECT_NEAR(TRtu6::DecodeCurrent(Hex("0F FF")), 0.9075, 1e-4);
+    // The current has no 12-bit mask: a reading above the range is the limit, not its low bits.
+    EXPECT_NEAR(TRtu6::DecodeCurrent(Hex("10 29")), 0.9075, 1e-4);
+    EXPECT_NEAR(TRtu6::DecodeCurrent(Hex("FF FF")), 0.9075, 1e-4);
 
     EXPECT_EQ(TRtu6::DecodeRaw12(Hex("01 23")), 0x123);
     EXPECT_EQ(TRtu6::DecodeRaw12(Hex("F1 23")), 0x123);

@@ -29,7 +29,10 @@ public:
         return false;
     }
     void CloseQuery(TDataSet*) override {}
-    bool ExecSql(const std::string&) override { return false; }
+    bool ExecSql(const std::string& statement) override {
+        Statements.push_back(statement);
+        return false;
+    }
     bool IsReady() const override { return true; }
     void PostTask(int taskKind, int rtuAddress, TDateTime created, TDateTime deadline, int item,
                   bool isWrite, const TBytes& frameText, bool waitReply,
@@ -39,6 +42,7 @@ public:
     }
 
     std::vector<TPostedTask> Tasks;
+    std::vector<std::string> Statements;  // given to the SQL entry
 
 private:
     TIData* Previous_;

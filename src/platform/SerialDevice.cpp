@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/SerialSpeed.h"
+
 namespace {
 
 std::string Upper(std::string text) {
@@ -49,10 +51,17 @@ constexpr TBaud kBauds[] = {
     {1500000, B1500000}, {2000000, B2000000},
 };
 
-std::optional<speed_t> BaudCode(int rate) {
+bool HasBaudCode(int rate) {
+    return std::any_of(std::begin(kBauds), std::end(kBauds),
+                       [rate](const TBaud& baud) { return baud.Rate == rate; });
+}
+
+// The code of the rate, else of the fastest rate below it (the slowest for a rate below all).
+speed_t NearestBaudCode(int rate) {
+    speed_t code = kBauds[0].Code;
     for (const TBaud& baud : kBauds)
-        if (baud.Rate == rate) return baud.Code;
-    return std::nullopt;
+        if (baud.Rate <= rate) code = baud.Code;
+    return code;
 }
 
 std::string ErrnoText(const std::string& what) {
@@ -62,7 +71,9 @@ std::string ErrnoText(const std::string& what) {
 }  // namespace
 
 std::optional<std::string> SerialLineProblem(const TSerialLine& line) {
-    if (!BaudCode(line.BaudRate)) return "unsupported baud rate " + std::to_string(line.BaudRate);
+    // Rates without a code of their own are set exactly when the port opens.
+    if (line.BaudRate <= 0 || line.BaudRate > kHighestBaudRate)
+        return "unsupported baud rate " + std::to_string(line.BaudRate);
     if (line.ByteSize < 5 || line.ByteSize > 8)
         return "unsupported byte size " + std::to_string(line.ByteSize);
     if (line.StopBits < 0 || line.StopBits > 2)
@@ -77,7 +88,8 @@ std::optional<std::string> SerialLineProblem(const TSerialLine& line) {
 
 void SetSerialLine(termios& tio, const TSerialLine& line) {
     if (SerialLineProblem(line)) return;
-    const speed_t baud = *BaudCode(line.BaudRate);
+    // A rate without a code gets the nearest code below it here; Open then sets it exactly.
+    const speed_t baud = NearestBaudCode(line.BaudRate);
     cfmakeraw(&tio);
     cfsetispeed(&tio, baud);
     cfsetospeed(&tio, baud);
@@ -192,7 +204,8 @@ bool SerialDevice::Open(const std::string& portName, const TSerialLine& line) {
         return false;
     }
     SetSerialLine(tio, line);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0 ||
+        (!HasBaudCode(line.BaudRate) && !SetExactLineSpeed(fd, line.BaudRate))) {
         Error_ = ErrnoText(*path + ": line settings refused");
         ::close(fd);
         return false;

@@ -23,8 +23,10 @@ struct TSerialLine {
 // /dev/ttyS(n-1); a name beginning with "/" is the path itself. nullopt for anything else.
 std::optional<std::string> SerialDevicePath(const std::string& portName);
 
-// Why a device cannot take these settings (an unknown baud rate, a byte size outside 5..8, a
-// stop bits or parity code that does not exist), nullopt when it can.
+inline constexpr int kHighestBaudRate = 4000000;
+
+// Why a device cannot take these settings (a baud rate outside 1..4,000,000, a byte size
+// outside 5..8, a stop bits or parity code that does not exist), nullopt when it can.
 std::optional<std::string> SerialLineProblem(const TSerialLine& line);
 // Raw bytes (no echo, no translation, no flow control) with the given valid settings.
 void SetSerialLine(termios& tio, const TSerialLine& line);

@@ -44,7 +44,7 @@ const char* const kSimState = R"({
   "wattMeterCommand": "01 02 AA BB", "wattMetersInUse": 3, "keepLcuStatusFlag": 1,
   "poleCountInUse": 20, "maskBitsForAPole": 3, "lampsMaskLength": 8,
   "lcuPhaseTable": "01 02 03", "guardAddressTable": "11 12", "okLampTable": "05 06",
-  "versionInfo": "RTU-SIM V6.1 test"
+  "versionInfo": "RTU-SIM V6.1版本"
 })";
 
 enum class Road { Pty, Udp };
@@ -120,10 +120,12 @@ protected:
         CurrentRoad = road;
     }
 
-    CliRun Cli(const std::string& commands) {
+    // `lineOptions` go with the road's options (a baud rate on the serial road).
+    CliRun Cli(const std::string& commands, const std::string& lineOptions = "") {
         std::vector<std::string> args = {RTU_CLI_PATH, "--data-dir", Dir.Path()};
         if (CurrentRoad == Road::Pty) {
             args.insert(args.end(), {"--serial", SlavePath, "--address", std::to_string(kAddress)});
+            for (const std::string& word : Words(lineOptions)) args.push_back(word);
         } else {
             args.insert(args.end(), {"--remote", "--port", std::to_string(Port), "--wait", "10",
                                      "--send-gap", "0", "--station", kStation});
@@ -181,7 +183,7 @@ const std::vector<FieldCase> kStateFields = {
     {Item::SomeDaysStdOn, "/someDaysStdOn", "00 00 00 00 00"},
     {Item::LightMeterControl, "/lightControl", 133},
     {Item::CenterPhoneNumber, "/centerPhoneNumber", "13912345678"},
-    {Item::VersionInfo, "/versionInfo", "RTU-SIM V6.1 test"},
+    {Item::VersionInfo, "/versionInfo", "RTU-SIM V6.1版本"},
     {Item::RtuAddress, "/rtuAddress", kAddress},
     {Item::CenterAddress, "/centerAddress", 7},
     {Item::RouteAddressMap, "/routeAddressMap", "0A 0B"},
@@ -387,6 +389,32 @@ INSTANTIATE_TEST_SUITE_P(Roads, CliReads, ::testing::Values(Road::Pty, Road::Udp
                          [](const auto& info) { return RoadName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Roads, CliWrites, ::testing::Values(Road::Pty, Road::Udp),
                          [](const auto& info) { return RoadName(info.param); });
+
+// The switch-on adjustment is read for a day: the request carries today as "mm-dd".
+TEST_F(CliEndToEnd, StdOnAdjustmentReadNamesToday) {
+    StartSim(Road::Pty);
+    const std::string before = FormatDateTime("mm-dd", Now());
+    const CliRun run = Cli("read 81");
+    const std::string after = FormatDateTime("mm-dd", Now());
+    ExpectField(run.Reply(Item::SomeDaysStdOn), "/someDaysStdOn", "00 00 00 00 00");
+    Sim.reset();  // its log is complete
+    std::istringstream log(Dir.Read("sim.log"));
+    std::vector<std::string> requests;
+    for (std::string line; std::getline(log, line);)
+        if (line.find(" RX 标准开灯调整值 ") != std::string::npos) requests.push_back(line);
+    ASSERT_EQ(requests.size(), 1u) << Dir.Read("sim.log");
+    const bool namesToday = requests[0].find(BytesToHexText(before)) != std::string::npos ||
+                            requests[0].find(BytesToHexText(after)) != std::string::npos;
+    EXPECT_TRUE(namesToday) << requests[0];
+}
+
+// The port dialog's rates without a termios code of their own work end to end.
+TEST_F(CliEndToEnd, SerialLineAtARateWithoutACode) {
+    StartSim(Road::Pty);
+    const CliRun run = Cli("read 160", "--baud 14400");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    ExpectField(run.Reply(Item::RtuAddress), "/rtuAddress", kAddress);
+}
 
 // --- Faults ----------------------------------------------------------------------------------
 

@@ -1,4 +1,5 @@
 #include "platform/SerialDevice.h"
+#include "platform/SerialSpeed.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -105,6 +106,28 @@ TEST(SerialDevice, OpensAPseudoTerminalWithTheLineSet) {
     }
 }
 
+// The port dialog offers rates that have no termios code; the line runs at the rate itself,
+// not at a neighbouring code.
+TEST(SerialDevice, OpensAtRatesWithoutACodeOfTheirOwn) {
+    for (int rate : {14400, 56000, 128000, 256000, 12345}) {
+        SCOPED_TRACE(rate);
+        PtyPair pty;
+        SerialDevice device;
+        ASSERT_TRUE(device.Open(pty.SlavePath(), {rate, 8, 2, 0})) << device.Error();
+        EXPECT_EQ(ExactLineSpeed(device.Fd()), rate);
+        const termios tio = LineOf(device.Fd());
+        EXPECT_NE(tio.c_cflag & CSTOPB, 0u);
+        ExpectRaw(tio);
+    }
+    // A rate with a code keeps it.
+    PtyPair pty;
+    SerialDevice device;
+    ASSERT_TRUE(device.Open(pty.SlavePath(), {19200, 8, 0, 0})) << device.Error();
+    EXPECT_EQ(ExactLineSpeed(device.Fd()), 19200);
+    const termios tio = LineOf(device.Fd());
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B19200));
+}
+
 TEST(SerialDevice, RefusesWhatItCannotOpenAndSaysWhy) {
     PtyPair pty;
     TempDir dir;
@@ -115,7 +138,8 @@ TEST(SerialDevice, RefusesWhatItCannotOpenAndSaysWhy) {
         std::string Reason;  // part of the error text
     };
     const Case cases[] = {
-        {pty.SlavePath(), {12345, 8, 0, 0}, "baud rate 12345"},
+        {pty.SlavePath(), {0, 8, 0, 0}, "baud rate 0"},
+        {pty.SlavePath(), {4000001, 8, 0, 0}, "baud rate 4000001"},
         {pty.SlavePath(), {9600, 9, 0, 0}, "byte size 9"},
         {pty.SlavePath(), {9600, 4, 0, 0}, "byte size 4"},
         {pty.SlavePath(), {9600, 8, 3, 0}, "stop bits"},

@@ -86,14 +86,34 @@ void TthrdWriter::FinishWrite(int slot) {
     TSlotState& state = State(slot);
     const TBytes unwritten(state.Buffer.data() + state.Count, state.Length - state.Count);
     if (state.Count == 0) {
-        // The device takes nothing now (its buffer is full): the item waits for the next
-        // visit, and the write has not happened yet.
-        QueueOutput(slot, unwritten, true);
+        WriteStalled(slot, unwritten);
         return;
     }
+    state.StalledItem.clear();
+    state.Stalled = false;
     if (!unwritten.empty()) QueueOutput(slot, unwritten, true);
     CommSlot(slot).LastWritten = Now();
     CommSlot(slot).WriteDone = true;
+}
+
+void TthrdWriter::WriteStalled(int slot, const TBytes& item) {
+    TSlotState& state = State(slot);
+    const TDateTime now = Now();
+    // The same item again (nothing came before it in the list): its time-out runs on.
+    if (state.StalledItem != item) {
+        state.StalledItem = item;
+        state.StalledUntil = IncMilliSecond(
+            now, kWriteTimeOutMs + kWriteTimeOutPerByteMs * static_cast<std::int64_t>(item.size()));
+    }
+    if (now < state.StalledUntil) {
+        // The device takes nothing now (its buffer is full, the line is stopped): the item
+        // waits for the next visit, and the write has not happened yet.
+        QueueOutput(slot, item, true);
+        state.Stalled = true;
+        return;
+    }
+    state.StalledItem.clear();
+    state.Stalled = false;
 }
 
 bool StartWriter() {

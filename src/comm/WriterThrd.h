@@ -10,6 +10,10 @@
 
 inline constexpr size_t kWriteBufferSize = 4097;
 inline constexpr int kWriterVisitSleepMs = 100;
+// A write the device takes nothing of for 10 s plus 10 ms a byte fails and is not retried: the
+// sender has long reported the command failed, so it must not reach the controller later.
+inline constexpr int kWriteTimeOutMs = 10000;
+inline constexpr int kWriteTimeOutPerByteMs = 10;
 
 class TthrdWriter : public TPortThread {
 public:
@@ -18,6 +22,8 @@ public:
 
     // Waiting for QueueOutput (tests, the stop).
     bool Suspended() const { return Suspended_.load(); }
+    // The slot's device took nothing of the item now first in its list (tests).
+    bool Stalled(int slot) const { return SlotState(slot).Stalled.load(); }
     // Wakes a suspended writer (the stop does this before it waits).
     static void Resume();
 
@@ -26,6 +32,11 @@ private:
         std::array<char, kWriteBufferSize> Buffer{};
         size_t Length = 0;  // of the item in the buffer
         size_t Count = 0;   // written by the last write
+        // The item the device took nothing of, waiting first in the list until its write
+        // time-out; empty when the last write got bytes out.
+        TBytes StalledItem;
+        TDateTime StalledUntil = 0;
+        std::atomic<bool> Stalled{false};
     };
 
     void Execute() override;
@@ -33,7 +44,10 @@ private:
     bool VisitSlot(int slot);
     bool TakeNextItem(int slot);
     void FinishWrite(int slot);
+    // A write the device took nothing of: waits first in the list, or fails after its time-out.
+    void WriteStalled(int slot, const TBytes& item);
     TSlotState& State(int slot) { return Slots_[static_cast<size_t>(slot - 1)]; }
+    const TSlotState& SlotState(int slot) const { return Slots_.at(static_cast<size_t>(slot - 1)); }
 
     // Six buffers of 4097 bytes, part of the object: nothing is allocated per write.
     std::array<TSlotState, kSlotCount> Slots_;

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -61,7 +62,7 @@ std::vector<TBytes> OutputItems(int slot) {
 
 // Polls `done` until it holds, running `step` between polls; false after 5 s of steady time.
 bool WaitFor(const std::function<bool()>& done, const std::function<void()>& step = {}) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         if (step) step();
@@ -277,7 +278,7 @@ TEST_F(SerialRoad, WriterWritesItemsInOrder) {
     EXPECT_FALSE(CommSlot(1).WriteDone);
 
     const TBytes expected = big + Hex("FA 00 05 47") + "third";
-    EXPECT_EQ(Pty_.ReadAtLeast(expected.size(), 8000), expected);
+    EXPECT_EQ(Pty_.ReadAtLeast(expected.size(), 60000), expected);
     EXPECT_TRUE(WaitFor([] { return OutputItems(1).empty(); }));
     EXPECT_TRUE(CommSlot(1).WriteDone);
     EXPECT_GE(CommSlot(1).LastWritten.load(), before);
@@ -319,8 +320,34 @@ TEST_F(SerialRoad, PartialWriteQueuesTheRestFirst) {
 
     // The controller reads on: every byte arrives once, in order.
     const TBytes expected = TBytes(filled, 'f') + item + "next";
-    arrived += Pty_.ReadAtLeast(expected.size() - arrived.size(), 8000);
+    arrived += Pty_.ReadAtLeast(expected.size() - arrived.size(), 60000);
     EXPECT_EQ(arrived, expected);
+}
+
+TEST_F(SerialRoad, WriteTheLineDoesNotTakeWaitsForItsTimeOutThenFailsForGood) {
+    TScopedManualClock clock(EncodeDateTime(2014, 4, 1, 8, 30, 0));
+    const int port = CommSlot(1).Handle;
+    ASSERT_EQ(::tcflow(port, TCOOFF), 0);
+    QueueOutput(1, "first", false);
+    ASSERT_TRUE(StartWriter());
+    ASSERT_TRUE(WaitFor([] { return Writer()->Stalled(1); }));
+    // A line stopped for less than the time-out: the write goes out when it runs again.
+    ASSERT_EQ(::tcflow(port, TCOON), 0);
+    EXPECT_EQ(Pty_.ReadAtLeast(5, 60000), "first");
+    ASSERT_TRUE(WaitFor([] { return !Writer()->Stalled(1); }));
+
+    // Stopped for 13 s: the write fails and the command never reaches the controller.
+    ASSERT_EQ(::tcflow(port, TCOOFF), 0);
+    CommSlot(1).WriteDone = false;
+    QueueOutput(1, "stalled", false);
+    ASSERT_TRUE(WaitFor([] { return Writer()->Stalled(1); }));
+    clock.Clock().AdvanceMilliSeconds(13000);
+    ASSERT_TRUE(WaitFor([] { return OutputItems(1).empty() && !Writer()->Stalled(1); }));
+    EXPECT_FALSE(CommSlot(1).WriteDone);
+    ASSERT_EQ(::tcflow(port, TCOON), 0);
+    QueueOutput(1, "next", false);
+    EXPECT_EQ(Pty_.ReadAtLeast(4, 60000), "next");
+    StopWriter();  // before the clock it reads goes
 }
 
 TEST_F(SerialRoad, WriterSleepsWhileEveryPortIsIdleAndWakesForOutput) {

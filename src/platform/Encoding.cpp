@@ -104,6 +104,10 @@ std::string Utf8ToGbk(std::string_view utf8) {
     return converter.Convert(utf8);
 }
 
+bool GbkCanHold(std::string_view utf8) {
+    return IsAscii(utf8) || GbkToUtf8(Utf8ToGbk(utf8)) == utf8;
+}
+
 int GbkWidth(std::string_view utf8) {
     return static_cast<int>(Utf8ToGbk(utf8).size());
 }

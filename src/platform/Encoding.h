@@ -10,6 +10,10 @@
 std::string GbkToUtf8(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
 
+// Whether the text survives the way to GBK and back: a name stored otherwise would come back
+// with '?' in place of what GBK lacks.
+bool GbkCanHold(std::string_view utf8);
+
 // Width of a UTF-8 text as the screens and reports count it: a Chinese character counts as
 // two, an ASCII character as one (the length of its GBK form).
 int GbkWidth(std::string_view utf8);

@@ -7,6 +7,7 @@
 #include "app/UserDialogs.h"
 #include "comm/TaskSink.h"
 #include "platform/CheckError.h"
+#include "platform/Encoding.h"
 #include "protocol/ByteUtils.h"
 #include "schedules/NightAxis.h"
 
@@ -16,7 +17,13 @@ constexpr const char* kItems = "Items";
 constexpr const char* kNames = "Names";
 constexpr const char* kBadScheduleName =
     "方案名称不能为空, 不能有前后空格, 不能含有回车、换行、[、]、=, 也不能以;开头.";
+constexpr const char* kNameNotGbk = "名称中有不能保存的字符(GBK字符集之外的文字), 请改用其他文字: ";
 constexpr auto kPostPause = std::chrono::milliseconds(150);
+
+// A name GBK cannot hold would be stored with '?' in its place, and then no longer be itself.
+void CheckGbkName(const std::string& name) {
+    RaiseIf(!GbkCanHold(name), kNameNotGbk + name);
+}
 
 // A station section is named by its number; anything else is not a station.
 bool SectionNumber(const std::string& name, int& number) {
@@ -71,6 +78,7 @@ void CheckScheduleName(const std::string& name) {
     const bool bad = name.empty() || Trim(name) != name || name.front() == ';' ||
                      name.find_first_of("\r\n[]=") != std::string::npos;
     RaiseIf(bad, kBadScheduleName);
+    CheckGbkName(name);
 }
 
 std::string LoopSection(const std::string& name, int loop) {
@@ -231,6 +239,7 @@ bool TIDataTest::Clashes(const TProfileData& data, int ownNumber, const std::str
 
 int TIDataTest::AddStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
                            const std::string& phone, int address) {
+    CheckGbkName(name);
     int added = 0;
     Stations_.Update([&](TProfileEdit& edit) {
         if (Clashes(edit, 0, name, linkKind, phone, address)) return;
@@ -244,6 +253,7 @@ int TIDataTest::AddStation(const std::string& name, int linkKind, std::uint16_t 
 
 bool TIDataTest::UpdateStation(int number, const std::string& name, std::uint16_t loopsMask,
                                const std::string& phone, int address, int linkKind) {
+    CheckGbkName(name);
     bool updated = false;
     Stations_.Update([&](TProfileEdit& edit) {
         if (Clashes(edit, number, name, linkKind, phone, address)) return;

@@ -54,7 +54,8 @@ public:
     bool FindStationByIp(const std::string& address, int& number) const;
     bool FindStationByPhone(const std::string& phone, int& number, TStoredStation& station) const;
     bool FindStationByRtuAddress(int address, int& number, TStoredStation& station) const;
-    // The new station's number, or 0 when it clashes with a stored one.
+    // The new station's number, or 0 when it clashes with a stored one. A name GBK cannot hold
+    // raises TCheckError (here and in UpdateStation and SaveSchedule) before anything is written.
     int AddStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
                    const std::string& phone, int address);
     bool UpdateStation(int number, const std::string& name, std::uint16_t loopsMask,

@@ -165,6 +165,23 @@ TEST_F(StoreTest, StationTextsAreGbkOnDisk) {
     EXPECT_EQ(store_.ListStations()[0].Name, "测试站点");
 }
 
+// A name GBK cannot hold would be stored as "站?" and then match no name: it is refused with a
+// message, and nothing is written.
+TEST_F(StoreTest, NamesGbkCannotHoldAreRefused) {
+    ASSERT_EQ(Add("站", 0, "", 1), 1);
+    const std::string disk = dir_.Read("StationsInfo.Ini");
+    for (const std::string name : {"站한", "站한", "灯😀"}) {
+        try {
+            Add(name, 0, "", 2);
+            ADD_FAILURE() << name << " was added";
+        } catch (const TCheckError& e) {
+            EXPECT_NE(std::string(e.what()).find("GBK"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(store_.UpdateStation(1, name, 0x0003, "", 1, 0), TCheckError) << name;
+        EXPECT_EQ(dir_.Read("StationsInfo.Ini"), disk) << name;
+    }
+}
+
 TEST_F(StoreTest, DeleteAndBadFiles) {
     ASSERT_EQ(Add("a", 0, "", 1), 1);
     ASSERT_EQ(Add("b", 0, "", 2), 2);
@@ -329,7 +346,7 @@ TEST_F(StoreTest, SavedScheduleEdgeCases) {
     EXPECT_NE(disk.find("A="), std::string::npos) << disk;
 
     // Names that would break the file are refused and change nothing.
-    for (const char* bad : {"a\r\nb", "x]y", "[x", "a=b", ";a", "", " a"}) {
+    for (const char* bad : {"a\r\nb", "x]y", "[x", "a=b", ";a", "", " a", "方案한"}) {
         EXPECT_THROW(store_.SaveSchedule(bad, SampleSchedule()), TCheckError) << bad;
         EXPECT_EQ(dir_.Read("ThemesInfo.Ini"), disk) << bad;
     }

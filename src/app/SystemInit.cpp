@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/SingleInstance.h"
 #include "app/UserDialogs.h"
+#include "comm/CommSlots.h"
 #include "comm/ModeTiming.h"
 #include "platform/CheckError.h"
 #include "stations/Station6Class.h"
@@ -54,6 +55,7 @@ void DoneApplication() {
 void InitSystem() {
     LoadSettings();
     SaveSettings();
+    ResetCommSlots();
     SetGlobalStore(nullptr);
     gStore.reset();
     gStation = std::make_unique<TStation6Test>(TStationInfo());

@@ -49,7 +49,7 @@ void ResetCommSlots() {
         slot.LastWritten = now;
         slot.WriteDone = false;
         slot.AwaitingReply = false;
-        slot.CommandSentAt = 0;
+        slot.CommandSentAt = now;
         slot.LastCommand.clear();
     }
 }

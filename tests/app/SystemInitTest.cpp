@@ -8,6 +8,7 @@
 
 #include "app/Paths.h"
 #include "app/SingleInstance.h"
+#include "comm/CommSlots.h"
 #include "comm/ModeTiming.h"
 #include "platform/CheckError.h"
 #include "session/Rtu6Class.h"
@@ -49,6 +50,36 @@ TEST(SystemInit, CreatesAndFreesTheSharedObjects) {
     EXPECT_EQ(CurrentRtu(), nullptr);
     EXPECT_EQ(GlobalStore(), nullptr);
     EXPECT_THROW(RequireStore(), TCheckError);
+}
+
+TEST(SystemInit, PutsThePortSlotsBackWithTheirTimesNow) {
+    TempDir dir;
+    TScopedProgramFolder folder(dir.Path());
+    TScopedManualClock clock(EncodeDateTime(2014, 4, 1, 8, 30, 0));
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        TCommSlot& s = CommSlot(slot);
+        s.LastReceived = s.LastWritten = s.CommandSentAt = 1;
+        s.WriteDone = s.AwaitingReply = true;
+        s.LastCommand = "old";
+        ASSERT_TRUE(DeliverInput(slot, "unit"));
+    }
+    clock.Clock().AdvanceMilliSeconds(1000);
+
+    InitSystem();
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        SCOPED_TRACE(slot);
+        const TCommSlot& s = CommSlot(slot);
+        EXPECT_FALSE(s.IsOpen());
+        EXPECT_EQ(s.LastReceived.load(), Now());
+        EXPECT_EQ(s.LastWritten.load(), Now());
+        EXPECT_EQ(s.CommandSentAt.load(), Now());
+        EXPECT_FALSE(s.WriteDone);
+        EXPECT_FALSE(s.AwaitingReply);
+        EXPECT_TRUE(s.LastCommand.empty());
+        EXPECT_TRUE(s.InputLines.empty());
+        EXPECT_TRUE(s.OutputItems.empty());
+    }
+    DoneSystem();
 }
 
 TEST(SystemInit, SecondStartIsRefusedUntilTheFirstDies) {

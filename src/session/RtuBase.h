@@ -2,6 +2,7 @@
 // The persistent base of the protocol and data objects, and the session base classes that
 // every controller generation shares.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -24,7 +25,8 @@ public:
     TRtu(int address, TIDataObj* station, const std::string& text);
 
     int ProtocolKind = 0;
-    int Address = 0;
+    // Read by the sender thread while the main thread selects a station.
+    std::atomic<int> Address{0};
     std::string PhoneText;        // the station's phone number at creation
     TStation* Station = nullptr;  // not owned
 

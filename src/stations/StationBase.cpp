@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "session/Rtu6Class.h"
 #include "schedules/Themes.h"
@@ -145,11 +146,17 @@ int TLampsMask::Width() const {
 
 TBytes TLampsMask::Mask(int mode) const {
     if (!ValidLampMode(mode)) return {};
+    std::lock_guard lock(Lock_);
     TBytes mask = Fit(Masks_[mode - 1], Width());
     return AllZero(mask) ? TBytes() : mask;
 }
 
 void TLampsMask::SetMask(int mode, const TBytes& bytes) {
+    std::lock_guard lock(Lock_);
+    StoreMask(mode, bytes);
+}
+
+void TLampsMask::StoreMask(int mode, const TBytes& bytes) {
     if (!ValidLampMode(mode)) return;
     TBytes mask = Fit(bytes, Width());
     if (AllZero(mask)) mask.clear();
@@ -157,6 +164,7 @@ void TLampsMask::SetMask(int mode, const TBytes& bytes) {
 }
 
 TBytes TLampsMask::Records(int first, int maskBytes) const {
+    std::lock_guard lock(Lock_);
     TBytes data;
     for (int k = 1; k <= kStandardLampModes; ++k) {
         data.push_back(static_cast<char>(k));
@@ -173,13 +181,14 @@ TBytes TLampsMask::CustomMasksData() const {
 }
 
 bool TLampsMask::LoadRecords(const TBytes& bytes, int first, int maskBytes) {
+    std::lock_guard lock(Lock_);
     for (int k = 0; k < kStandardLampModes; ++k) Masks_[first - 1 + k].clear();
     const size_t recordSize = static_cast<size_t>(maskBytes) + 1;
     if (bytes.size() % recordSize != 0) return false;
     for (size_t at = 0; at < bytes.size(); at += recordSize) {
         const int k = ByteAt(bytes, at);
         if (k < 1 || k > kStandardLampModes) return false;
-        SetMask(first + k - 1, bytes.substr(at + 1, static_cast<size_t>(maskBytes)));
+        StoreMask(first + k - 1, bytes.substr(at + 1, static_cast<size_t>(maskBytes)));
     }
     return true;
 }
@@ -199,6 +208,15 @@ void TLampsMask::Clear() {
 }
 
 // --- TStation ------------------------------------------------------------------------
+
+namespace {
+
+std::string CopyUnder(std::mutex& lock, const std::string& text) {
+    std::lock_guard guard(lock);
+    return text;
+}
+
+}  // namespace
 
 TStation::TStation(const TStationInfo& info)
     : RtuKind_(info.RtuKind), StationId_(info.StationId), Loops_(this), LampsMask_(this) {
@@ -221,7 +239,7 @@ void TStation::CopyFrom(const TStationInfo& info) {
 }
 
 std::int32_t TStation::RtuAddress(int i) const {
-    return i == 1 || i == 2 ? RtuAddress_[i - 1] : 0;
+    return i == 1 || i == 2 ? RtuAddress_[i - 1].load() : 0;
 }
 
 std::int32_t TStation::ZeroI(int i) const {
@@ -231,13 +249,27 @@ std::int32_t TStation::ZeroI(int i) const {
 void TStation::SetStationId(std::int32_t id) {
     StationId_ = id;
 }
+std::string TStation::Name() const {
+    return CopyUnder(Lock_, Name_);
+}
+std::string TStation::DeviceId() const {
+    return CopyUnder(Lock_, DeviceId_);
+}
+std::string TStation::PhoneNumber() const {
+    return CopyUnder(Lock_, PhoneNumber_);
+}
+std::string TStation::IpAddress() const {
+    return CopyUnder(Lock_, IpAddress_);
+}
+
 void TStation::SetName(const std::string& name) {
+    std::lock_guard lock(Lock_);
     Name_ = name;
 }
 
 void TStation::SetLinkKind(int kind) {
     LinkKind_ = static_cast<std::uint8_t>(kind);
-    FrameFormat_ = LinkKind_ == kLinkRadio ? 1 : LinkKind_ == kLinkSms ? 5 : 6;
+    FrameFormat_ = kind == kLinkRadio ? 1 : kind == kLinkSms ? 5 : 6;
 }
 
 void TStation::SetRtuAddress(int i, std::int32_t address) {
@@ -247,13 +279,17 @@ void TStation::SetRtuAddress(int i, std::int32_t address) {
 }
 
 void TStation::SetPhoneNumber(const std::string& number) {
-    if (number.empty() || IsDigits(number)) PhoneNumber_ = number;
+    if (!number.empty() && !IsDigits(number)) return;
+    std::lock_guard lock(Lock_);
+    PhoneNumber_ = number;
 }
 
 void TStation::SetDeviceId(const std::string& id) {
+    std::lock_guard lock(Lock_);
     DeviceId_ = id;
 }
 void TStation::SetIpAddress(const std::string& address) {
+    std::lock_guard lock(Lock_);
     IpAddress_ = address;
 }
 void TStation::SetIpPort(std::int32_t port) {
@@ -265,11 +301,13 @@ void TStation::SetZeroI(int i, std::int32_t value) {
 }
 
 void TStation::SetStreetLampMask(std::uint16_t mask) {
+    std::lock_guard lock(Lock_);
     for (int i = 1; i <= kMaxLoops; ++i)
         if (TLoop* loop = Loops_.Get(i)) loop->IsStreetLamp = (mask >> (i - 1)) & 1;
 }
 
 std::uint16_t TStation::StreetLampMask() const {
+    std::lock_guard lock(Lock_);
     std::uint16_t mask = 0;
     for (int i = 1; i <= kMaxLoops; ++i) {
         const TLoop* loop = Loops_.Get(i);
@@ -286,11 +324,11 @@ TStationInfo TStation::Info() const {
     TStationInfo info;
     info.RtuKind = RtuKind_;
     info.StationId = StationId_;
-    info.Name = Name_;
-    info.RtuAddress = RtuAddress_;
+    info.Name = Name();
+    info.RtuAddress = {RtuAddress_[0].load(), RtuAddress_[1].load()};
     info.LinkKind = LinkKind_;
-    info.DeviceId = DeviceId_;
-    info.PhoneNumber = PhoneNumber_;
+    info.DeviceId = DeviceId();
+    info.PhoneNumber = PhoneNumber();
     info.ZeroI = ZeroI_;
     info.Carried = Carried_;
     return info;

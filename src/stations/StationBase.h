@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/Clock.h"
@@ -122,7 +123,10 @@ private:
     // 15 records of k (1..15) and `maskBytes` bytes of the mask of mode first + k - 1.
     TBytes Records(int first, int maskBytes) const;
     bool LoadRecords(const TBytes& bytes, int first, int maskBytes);
+    void StoreMask(int mode, const TBytes& bytes);  // with Lock_ held
     TStation* Owner_;
+    // The reply parser loads masks on the sender thread while the main thread may clear them.
+    mutable std::mutex Lock_;
     std::array<TBytes, kLampModeCount> Masks_;
 };
 
@@ -133,19 +137,21 @@ public:
 
     // --- Fields ------------------------------------------------------------------------
     std::uint8_t RtuKind() const { return RtuKind_; }
-    std::int32_t StationId() const { return StationId_; }
-    const std::string& Name() const { return Name_; }
+    // Safe to read on the sender thread while the main thread selects another station: each
+    // value is read whole.
+    std::int32_t StationId() const { return StationId_.load(); }
+    std::string Name() const;
     // i = 1 or 2; 0 for any other i.
     std::int32_t RtuAddress(int i) const;
-    std::uint8_t LinkKind() const { return LinkKind_; }
-    const std::string& DeviceId() const { return DeviceId_; }
-    const std::string& PhoneNumber() const { return PhoneNumber_; }
+    std::uint8_t LinkKind() const { return LinkKind_.load(); }
+    std::string DeviceId() const;
+    std::string PhoneNumber() const;
     std::int32_t ZeroI(int i) const;
-    std::uint8_t FrameFormat() const { return FrameFormat_; }
+    std::uint8_t FrameFormat() const { return FrameFormat_.load(); }
     std::uint8_t MaskWidth() const { return MaskWidth_; }
     std::uint8_t LoopCount() const { return LoopCount_; }
-    std::int32_t IpPort() const { return IpPort_; }
-    const std::string& IpAddress() const { return IpAddress_; }
+    std::int32_t IpPort() const { return IpPort_.load(); }
+    std::string IpAddress() const;
     const TStationCarried& Carried() const { return Carried_; }
     TLoops& Loops() { return Loops_; }
     TLampsMask& LampsMask() { return LampsMask_; }
@@ -234,18 +240,21 @@ private:
 
     std::atomic<bool> TemporaryOnOff_{false};
     std::uint8_t RtuKind_;
-    std::int32_t StationId_;
+    // Guards the texts and the loops' street-lamp flags: the sender thread reads them while
+    // the main thread selects a station.
+    mutable std::mutex Lock_;
+    std::atomic<std::int32_t> StationId_;
     std::string Name_;
-    std::array<std::int32_t, 2> RtuAddress_{};
-    std::uint8_t LinkKind_ = kLinkRadio;
+    std::array<std::atomic<std::int32_t>, 2> RtuAddress_{};
+    std::atomic<std::uint8_t> LinkKind_{kLinkRadio};
     std::string DeviceId_;
     std::string PhoneNumber_;
     std::array<std::int32_t, 3> ZeroI_{};
     TStationCarried Carried_;
-    std::uint8_t FrameFormat_ = 1;
+    std::atomic<std::uint8_t> FrameFormat_{1};
     std::uint8_t MaskWidth_ = 4;
     std::uint8_t LoopCount_ = 8;
-    std::int32_t IpPort_ = 0;
+    std::atomic<std::int32_t> IpPort_{0};
     std::string IpAddress_;
     TStatusFields Status_;
     std::array<std::unique_ptr<TRtu6>, 2> Rtu_;

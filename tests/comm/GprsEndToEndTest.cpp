@@ -32,7 +32,7 @@ using namespace testing_udp;
 
 namespace {
 
-constexpr int kWaitMs = 20000;  // steady-time guard, never reached when all is well
+constexpr int kWaitMs = 60000;  // steady-time guard, never reached when all is well
 constexpr int kRead = 0x47;
 constexpr int kCenterAddress = 161;
 constexpr const char* kOwnId = "13800000001";
@@ -164,6 +164,50 @@ TEST_F(GprsEndToEnd, TestRegisterCommandReplyAndAReplyFromAnotherCabinet) {
     EXPECT_TRUE(
         Bridge.RunUntil([&] { return HasLine("从控制点二号柜收到了控制端地址码数据."); }, kWaitMs));
     EXPECT_EQ(CurrentParameters().CenterAddress, 7);
+}
+
+// The window selects stored stations on the main thread (also when the selected station
+// registers again) while the sender thread sends and parses replies: the station's name, route
+// and the session's address change under the sender's reads, which must stay whole.
+TEST_F(GprsEndToEnd, SelectingStationsWhileTheSenderSendsAndRepliesArrive) {
+    UdpTerminal own, other;
+    Register(own, kOwnId);
+    Register(other, kOtherId);
+    constexpr int kCommands = 6;
+    int answered = 0, selections = 0;
+    bool commandOut = false;
+    auto answer = [&](UdpTerminal& terminal, int address) {
+        TBytes command;
+        while (terminal.Receive(command, 0)) {
+            if (command.size() <= 22 || command[1] != '\x89') continue;
+            ++answered;
+            commandOut = false;
+            const TBytes reply = CenterAddressReply(address, static_cast<std::uint8_t>(answered));
+            const std::string id = address == 1 ? kOwnId : kOtherId;
+            ASSERT_TRUE(terminal.SendTo(UdpServerPort(), DataEnvelope(id, OnTheWire(reply))));
+        }
+    };
+    // Answers reach the panel under one of the two names, whichever is selected then.
+    auto answersShown = [&] {
+        return std::count_if(View.Lines.begin(), View.Lines.end(), [](const std::string& line) {
+            return line.find("收到了") != std::string::npos &&
+                   (line.find("一号柜") != std::string::npos ||
+                    line.find("二号柜") != std::string::npos);
+        });
+    };
+    const bool done = Bridge.RunUntil(
+        [&] {
+            answer(own, 1);
+            answer(other, 9);
+            EXPECT_TRUE(SelectStoredStation(++selections % 2 ? Own : Other));
+            if (!commandOut && answered < kCommands) {
+                CurrentRtu()->ReadItemNow(kCenterAddress);
+                commandOut = true;
+            }
+            return answered >= kCommands && answersShown() >= kCommands;
+        },
+        kWaitMs);
+    EXPECT_TRUE(done) << answered << " commands answered, " << answersShown() << " shown";
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ bool CanCreateFilesIn(const std::string& folder) {
     return true;
 }
 
+// An installed program (the package puts its shipped data in share/rtu-utility under the
+// prefix) never writes beside itself, not even when run by root, who may write to /usr/bin.
+bool IsInstalledProgram(const std::string& exeFolder) {
+    std::error_code ignored;
+    return fs::is_directory(Join(exeFolder, kInstalledDataFolder), ignored);
+}
+
 std::string EnsureFolder(const std::string& folder) {
     std::error_code ignored;
     fs::create_directories(folder, ignored);
@@ -130,7 +137,7 @@ TProgramPaths ResolvePaths(const std::string& exePath, const std::string& dataDi
         folder = EnsureFolder(AbsoluteFolder(dataDirArgument));
     else if (!environment.DataDir.empty())
         folder = EnsureFolder(AbsoluteFolder(environment.DataDir));
-    else if (CanCreateFilesIn(exeFolder))
+    else if (!IsInstalledProgram(exeFolder) && CanCreateFilesIn(exeFolder))
         folder = exeFolder;
     else
         folder = EnsureFolder(XdgDataFolder(environment, exeFolder));

@@ -4,7 +4,8 @@
 // The program folder is the executable's folder, so that the settings file and the logs sit
 // beside the program as the operators are used to. "--data-dir DIR" on the command line, or
 // RTU_DATA_DIR in the environment, puts them elsewhere; an executable in a folder the user
-// cannot write to (an installed package) keeps them in $XDG_DATA_HOME/rtu-utility.
+// cannot write to, or an installed one (share/rtu-utility beside its bin folder), keeps them
+// in $XDG_DATA_HOME/rtu-utility.
 // Paths use "/" only and never end in one.
 
 #include <string>
@@ -34,9 +35,9 @@ std::string DataDirArgument(int argc, const char* const* argv);
 TProgramPaths PathsInFolder(const std::string& folder, const std::string& executableName);
 
 // Works out the paths for the executable at exePath: the data folder argument first, then the
-// environment's data folder, then the executable's folder when files can be created in it,
-// else the XDG data folder. A data folder chosen by the first, second or last rule is created
-// when missing.
+// environment's data folder, then the executable's folder when files can be created in it and
+// the program is not an installed one, else the XDG data folder. A data folder chosen by the first,
+// second or last rule is created when missing.
 TProgramPaths ResolvePaths(const std::string& exePath, const std::string& dataDirArgument,
                            const TPathEnvironment& environment);
 

@@ -59,7 +59,7 @@ public:
                 Command(word);
             }
         }
-        if (Ok() && !Options_.Help) CheckWhole();
+        if (Ok() && !Options_.Help && !Options_.Version) CheckWhole();
         if (!Ok()) return std::nullopt;
         return Options_;
     }
@@ -93,6 +93,9 @@ private:
     void Option(const std::string& word) {
         if (word == "--help" || word == "-h") {
             Options_.Help = true;
+            ++At_;
+        } else if (word == "--version") {
+            Options_.Version = true;
             ++At_;
         } else if (word == "--data-dir") {
             Value(word);  // the program paths read it
@@ -250,6 +253,8 @@ std::string CliUsage() {
            "  status | alarms | energy | work-table | version      read the common items\n"
            "  plans | options | params [HEXDATA]   read, or write with data, the plans (50),\n"
            "                         the switching options (118), the controller options (119)\n"
+           "\n"
+           "  -h, --help        show this help and end; --version shows the version\n"
            "\n"
            "The status lines of the communication go to standard error.\n"
            "Exit codes: 0 done, 1 a command got no reply or was refused, 2 usage,\n"

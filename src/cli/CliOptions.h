@@ -31,6 +31,7 @@ struct TCliOptions {
     int SendGapMs = -1;    // quiet time between commands; -1: the mode's own
     std::vector<TCliCommand> Commands;
     bool Help = false;
+    bool Version = false;
 };
 
 // The arguments after the program name. nullopt, with `error` set, for a command line that is

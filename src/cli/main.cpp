@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/Paths.h"
+#include "app/ProgramInfo.h"
 #include "cli/CliOptions.h"
 #include "cli/CommandRunner.h"
 
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     if (options->Help) {
         std::cout << CliUsage();
         return kExitDone;
+    }
+    if (options->Version) {
+        std::cout << VersionText("rtu-cli");
+        return 0;
     }
     std::signal(SIGPIPE, SIG_IGN);
     try {

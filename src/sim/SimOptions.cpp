@@ -108,6 +108,7 @@ const std::map<std::string, TFlagOption>& FlagOptions() {
         {"--double", [](TSimOptions& o) { o.Faults.Double = true; }},
         {"--stray", [](TSimOptions& o) { o.Faults.Stray = true; }},
         {"--help", [](TSimOptions& o) { o.Help = true; }},
+        {"--version", [](TSimOptions& o) { o.Version = true; }},
     };
     return options;
 }
@@ -139,7 +140,7 @@ std::optional<TSimOptions> ParseSimOptions(const std::vector<std::string>& args,
             return std::nullopt;
         }
     }
-    if (options.Help) return options;
+    if (options.Help || options.Version) return options;
     if (roads != 1) {
         error = "give exactly one of --udp, --pty and --serial";
         return std::nullopt;
@@ -174,6 +175,8 @@ std::string SimUsage() {
            "  --time-stamp           frames carry a time stamp (short message link)\n"
            "  --state FILE           keep the controller's state in FILE (JSON): read at\n"
            "                         start when it exists, rewritten after every change\n"
+           "  --help                 show this help and end\n"
+           "  --version              show the version and end\n"
            "\n"
            "Faults:\n"
            "  --drop P               lose each reply frame with probability P (0..1)\n"

@@ -21,6 +21,7 @@ struct TSimOptions {
     std::string StateFile;
     TFaultOptions Faults;
     bool Help = false;
+    bool Version = false;
 };
 
 // Parses the arguments after the program name. nullopt, with `error` set, for a command line

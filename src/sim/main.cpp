@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/ProgramInfo.h"
 #include "platform/SerialDevice.h"
 #include "sim/SerialRoad.h"
 #include "sim/SimOptions.h"
@@ -103,6 +104,10 @@ int main(int argc, char** argv) {
     }
     if (options->Help) {
         std::cout << SimUsage();
+        return 0;
+    }
+    if (options->Version) {
+        std::cout << VersionText("rtu-sim");
         return 0;
     }
     InstallSignals();

@@ -4,7 +4,10 @@
 
 #include "app/Logs.h"
 #include "app/UserDialogs.h"
+#include "app/Version.h"
 #include "platform/CheckError.h"
+
+const char* const kApplicationTitle = "澄岚智能化可编程路灯控制器实用工具 " RTU_VERSION;
 
 namespace {
 std::function<void(const std::string&)> gReport;

@@ -6,7 +6,8 @@
 #include <functional>
 #include <string>
 
-inline constexpr const char* kApplicationTitle = "澄岚智能化可编程路灯控制器实用工具 14.04.01";
+// The window caption and application title, with the program's version.
+extern const char* const kApplicationTitle;
 
 class TRtuApplication : public QApplication {
     Q_OBJECT

@@ -1,12 +1,17 @@
 // rtu-utility: the service engineers' window on the street-lamp controllers.
 //
 // "--screenshot FILE" saves a picture of the started window as PNG and ends the program
-// (the picture of the manual).
+// (the picture of the manual). "--help" and "--version" are answered before any window or
+// display is needed (the manual page is made from them on machines without one).
 
 #include <QTimer>
+#include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/ProgramInfo.h"
 #include "app/SystemInit.h"
 #include "ui/QtMainThread.h"
 #include "ui/QtUserDialogs.h"
@@ -14,6 +19,35 @@
 #include "ui/ufrmTest.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "usage: rtu-utility [--data-dir DIR] [--screenshot FILE] [Qt options]\n"
+    "The service engineers' window on generation-6 street-lamp controllers: reads and\n"
+    "writes their switching plans, clock, place, holidays, loop, alarm, meter and single-lamp\n"
+    "settings, and reads their status, over GPRS (a UDP server on this PC) or a serial cable.\n"
+    "\n"
+    "Options:\n"
+    "  --data-dir DIR      keep the settings, the stations and the logs in DIR (or\n"
+    "                      RTU_DATA_DIR); by default beside the program, or in\n"
+    "                      $XDG_DATA_HOME/rtu-utility (~/.local/share/rtu-utility) when the\n"
+    "                      program is installed\n"
+    "  --screenshot FILE   save a picture of the started window as PNG and end\n"
+    "  -h, --help          show this help and end\n"
+    "  --version           show the version and end\n";
+
+// The answer to --help or --version; nothing when the window is to start.
+std::optional<std::string> InfoAnswer(int argc, char** argv) {
+    switch (InfoRequest(std::vector<std::string>(argv + 1, argv + argc),
+                        {"--data-dir", "--screenshot"})) {
+        case TInfoRequest::Help:
+            return kUsage;
+        case TInfoRequest::Version:
+            return VersionText("rtu-utility");
+        case TInfoRequest::None:
+            break;
+    }
+    return std::nullopt;
+}
 
 QString ScreenshotArgument(int argc, char** argv) {
     for (int k = 1; k + 1 < argc; ++k) {
@@ -37,6 +71,10 @@ void TakeScreenshotWhenStarted(TfrmTest& window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const auto answer = InfoAnswer(argc, argv)) {
+        std::cout << *answer;
+        return 0;
+    }
     TRtuApplication app(argc, argv);
     TQtMainThreadBridge bridge;
     TQtUserDialogs dialogs;

@@ -126,6 +126,19 @@ TEST(Paths, PlaceListOfAProgramRunInItsOwnFolderIsLookedForOnce) {
         (std::vector<std::string>{"/opt/rtu/LongLat.Ini", "/opt/share/rtu-utility/LongLat.Ini"}));
 }
 
+TEST_F(ResolvePathsTest, InstalledProgramKeepsItsDataInXdgDataEvenWhereItCouldWrite) {
+    // The package's layout: bin/ beside share/rtu-utility/ with the shipped data.
+    fs::create_directories(Folder_ / "share/rtu-utility");
+    const std::string xdg = Folder_ / "xdg";
+
+    const TProgramPaths paths = ResolvePaths(Exe_, "", {"", xdg, Folder_ / "home"});
+
+    EXPECT_EQ(paths.ProgramFolder, xdg + "/rtu-utility");
+    EXPECT_TRUE(fs::is_empty(Bin_));
+    // The data folder argument still wins.
+    EXPECT_EQ(ResolvePaths(Exe_, Folder_ / "mine", {}).ProgramFolder, Folder_ / "mine");
+}
+
 TEST(Paths, InitPathsUsesThisExecutableAndTheCommandLine) {
     TempDir folder;
     TScopedProgramFolder restore(folder.Path());  // puts the previous paths back afterwards

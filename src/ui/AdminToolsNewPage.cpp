@@ -1,3 +1,216 @@
 #include "ui/AdminToolsNewPage.h"
 
-TAdminToolsNewPage::TAdminToolsNewPage(QWidget* parent) : TRtuPage("tsAdminToolsNew", "控制器设置", parent) {}
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/UserDialogs.h"
+#include "session/CurrentData.h"
+#include "session/ParameterInput.h"
+#include "session/Rtu6Class.h"
+#include "session/Rtu6Parameters.h"
+#include "ui/PageWidgets.h"
+#include "ui/UiText.h"
+
+namespace {
+
+constexpr std::uint8_t kLightMeterOn = 0x80, kLuxMask = 0x7F;
+constexpr int kLightMeterUnused = 0, kLightMeterAutomatic = 1;
+
+}  // namespace
+
+TAdminToolsNewPage::TAdminToolsNewPage(QWidget* parent)
+    : TRtuPage("tsAdminToolsNew", "控制器设置", parent) {
+    auto* right = new QVBoxLayout;
+    right->addWidget(BuildWarningGroup());
+    right->addWidget(BuildRestartGroup());
+    right->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(BuildParametersGroup(), 1);
+    layout->addLayout(right);
+
+    SetReplyDisplay({
+        {97, [this] { ShowLightControl(); }},
+        {98,
+         [this] { edtCenterPhoneNumberNew->setText(Q(CurrentParameters().CenterPhoneNumber)); }},
+        {161,
+         [this] {
+             edtCenterAddressNew->setText(Q(
+                 BytesToHexText(TBytes(1, static_cast<char>(CurrentParameters().CenterAddress)))));
+         }},
+        {162,
+         [this] {
+             edtRouteAddressMapNew->setText(
+                 Q(BytesToHexText(CurrentParameters().RouteAddressMap, false)));
+         }},
+        {164,
+         [this] {
+             cmbWarningModeNew->setCurrentIndex(CurrentParameters().WarningMode == 0 ? 0 : 1);
+         }},
+        {166, [this] { InUse_->SetMask(CurrentParameters().LoopsInUse); }},
+        {167, [this] { StreetLamps_->SetMask(CurrentParameters().LcuLoops); }},
+        {171,
+         [this] {
+             cmbKeepLCUStatusFlagNew->setCurrentIndex(
+                 CurrentParameters().KeepLcuStatusFlag == 0 ? 0 : 1);
+         }},
+        {182,
+         [this] {
+             const int minutes = CurrentParameters().AutoSaveInterval;
+             int index = -1;
+             for (size_t k = 0; k < kAutoSaveMinutes.size(); ++k)
+                 if (kAutoSaveMinutes[k] == minutes) index = static_cast<int>(k);
+             cmbStatusListFlagNew->setCurrentIndex(index);
+         }},
+        {183, [this] { ShowWarningParameters(); }},
+        {184, [this] { ShowRestartPowerFlag(); }},
+        {186, [this] { CurrentInUse_->SetMask(CurrentParameters().CurrentInUse); }},
+    });
+}
+
+TAdminToolsNewPage::~TAdminToolsNewPage() = default;
+
+// --- Controller parameters ---------------------------------------------------------------
+
+QGroupBox* TAdminToolsNewPage::BuildParametersGroup() {
+    auto* group = Named(new QGroupBox(" 控制器参数 ", this), "gbAdminToolsNew");
+    cmbWarningModeNew = NamedCombo(group, "cmbWarningModeNew", {"被动方式", "主动方式"});
+    cmbKeepLCUStatusFlagNew = NamedCombo(group, "cmbKeepLCUStatusFlagNew", {"禁止", "允许"});
+    cmbLightMeterControlByteNew =
+        NamedCombo(group, "cmbLightMeterControlByteNew", {"禁止使用光照计", "自动开关灯照度"});
+    edtLightMeterControlByteNew = Named(new QLineEdit(group), "edtLightMeterControlByteNew");
+    edtLightMeterControlByteNew->setMaximumWidth(fontMetrics().horizontalAdvance("0000") * 2);
+    connect(cmbLightMeterControlByteNew, &QComboBox::currentIndexChanged, this,
+            [this] { UpdateLightMeterField(); });
+    edtCenterPhoneNumberNew = Named(new QLineEdit(group), "edtCenterPhoneNumberNew");
+    edtCenterAddressNew = Named(new QLineEdit("0", group), "edtCenterAddressNew");
+    edtRouteAddressMapNew = Named(new QLineEdit(group), "edtRouteAddressMapNew");
+    // Filled with the window's other lists.
+    cmbStatusListFlagNew = NamedCombo(group, "cmbStatusListFlagNew");
+
+    auto* fields = new QFormLayout;
+    fields->addRow("报警方式:", Row({cmbWarningModeNew}));
+    fields->addRow("重发单灯命令:", Row({cmbKeepLCUStatusFlagNew}));
+    fields->addRow("自动保存数据时间间隔:", Row({cmbStatusListFlagNew}));
+    fields->addRow("光照计设置:", Row({cmbLightMeterControlByteNew, edtLightMeterControlByteNew}));
+    fields->addRow("控制方SIM卡号:", edtCenterPhoneNumberNew);
+    fields->addRow("控制方地址码(Hex):", edtCenterAddressNew);
+    fields->addRow("路由地址表(Hex):", edtRouteAddressMapNew);
+
+    auto* receive = NamedButton("读取", group, "btnReceiveParametersNew");
+    auto* send = NamedButton("写入", group, "btnSendParametersNew");
+    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(119); });
+    BindCommand(send, [this](TRtu6& rtu) { SendParameters(rtu); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(receive);
+    buttons->addWidget(send);
+
+    auto* layout = new QVBoxLayout(group);
+    layout->addLayout(fields);
+    layout->addWidget(BuildLoopRows(group));
+    layout->addStretch();
+    layout->addLayout(buttons);
+    return group;
+}
+
+QWidget* TAdminToolsNewPage::BuildLoopRows(QWidget* parent) {
+    auto* rows = new QWidget(parent);
+    InUse_ = std::make_unique<TLoopBoxes>(rows, "cbInUse", "New");
+    InUse_->SetMask(0xFFFF);
+    StreetLamps_ = std::make_unique<TLoopBoxes>(rows, "cbIsStreetLamp", "New");
+    CurrentInUse_ = std::make_unique<TLoopBoxes>(rows, "cbInCur", "New");
+    auto* receive = NamedButton("读取", rows, "btnReceiveCurrentInUse");
+    auto* send = NamedButton("写入", rows, "btnSendCurrentInUse");
+    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(186); });
+    BindCommand(send, [this](TRtu6& rtu) { SendCurrentInUse(rtu); });
+
+    auto* layout = new QGridLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel("使用回路:", rows), 0, 0, Qt::AlignTop);
+    layout->addWidget(InUse_->Panel(), 0, 1);
+    layout->addWidget(new QLabel("单灯回路:", rows), 1, 0, Qt::AlignTop);
+    layout->addWidget(StreetLamps_->Panel(), 1, 1);
+    auto* currentGroup = new QGroupBox("电压型互感器回路:", rows);
+    auto* current = new QHBoxLayout(currentGroup);
+    current->addWidget(CurrentInUse_->Panel(), 1);
+    auto* currentButtons = new QVBoxLayout;
+    currentButtons->addWidget(receive);
+    currentButtons->addWidget(send);
+    current->addLayout(currentButtons);
+    layout->addWidget(currentGroup, 2, 0, 1, 2);
+    return rows;
+}
+
+void TAdminToolsNewPage::ResetForFirstShow() {
+    for (QComboBox* combo :
+         {cmbWarningModeNew, cmbKeepLCUStatusFlagNew, cmbLightMeterControlByteNew,
+          cmbStatusListFlagNew, cmbAutoReportWarningsTime})
+        combo->setCurrentIndex(-1);
+    cmbAutoReportWarningsType->setCurrentIndex(0);
+    for (QCheckBox* box : {cbOverVoltage, cbLowVoltage, cbAutoReportWarnings})
+        box->setChecked(false);
+    RestartModes_[TRtu6RestartPowerFlag::kDisabled]->setChecked(true);
+    RestartLoops_[0]->setChecked(true);
+    UpdateLightMeterField();
+    UpdateAlarmPanels();
+    UpdateReportPanels();
+    UpdateRestartLoopPanel();
+}
+
+void TAdminToolsNewPage::SendParameters(TRtu6& rtu) {
+    RaiseIf(cmbKeepLCUStatusFlagNew->currentIndex() < 0 || cmbStatusListFlagNew->currentIndex() < 0,
+            "请指定是否需要重发单灯控制命令.");
+    RaiseIf(cmbWarningModeNew->currentIndex() < 0, "请指定报警方式.");
+    RaiseIf(cmbLightMeterControlByteNew->currentIndex() < 0, "请指定是否需要使用光照控制.");
+    TRtu6AdvancedOptions options;
+    options.LoopsInUse = InUse_->Mask();
+    if (options.LoopsInUse == 0 && !Confirm("\"使用回路\"为空值, 确认吗?")) return;
+    options.LcuLoops = StreetLamps_->Mask();
+
+    // A single digit is completed in the field itself, so the user sees what is written.
+    if (edtCenterAddressNew->text().size() == 1)
+        edtCenterAddressNew->setText("0" + edtCenterAddressNew->text());
+    std::string address = S(edtCenterAddressNew->text());
+    TFieldFocus addressFocus(edtCenterAddressNew);
+    options.CenterAddress = CenterAddressOfText(address, &addressFocus);
+    std::string route = S(edtRouteAddressMapNew->text());
+    TFieldFocus routeFocus(edtRouteAddressMapNew);
+    options.RouteAddressMap = RouteTableOfText(route, &routeFocus);
+    edtRouteAddressMapNew->setText(Q(route));
+
+    options.LightControl =
+        LightControlOfText(cmbLightMeterControlByteNew->currentIndex() == kLightMeterAutomatic,
+                           S(edtLightMeterControlByteNew->text()));
+    options.CenterPhoneNumber = CenterPhoneOfText(S(edtCenterPhoneNumberNew->text()));
+    options.RestartPowerFlag = RestartPowerFlagOfPage();
+    options.WarningParameters = WarningParametersOfPage();
+    options.KeepLcuStatusFlag = static_cast<std::uint8_t>(cmbKeepLCUStatusFlagNew->currentIndex());
+    options.AutoSaveInterval =
+        static_cast<std::uint8_t>(kAutoSaveMinutes[cmbStatusListFlagNew->currentIndex()]);
+    options.WarningMode = cmbWarningModeNew->currentIndex();
+    rtu.SendAdvancedOptions(options);
+}
+
+void TAdminToolsNewPage::SendCurrentInUse(TRtu6& rtu) {
+    const std::uint16_t mask = CurrentInUse_->Mask();
+    if (mask == 0 && !Confirm("\"电压型电流互感器使用回路\"为空值, 确认吗?")) return;
+    rtu.SendCurrentInUse(mask);
+}
+
+void TAdminToolsNewPage::UpdateLightMeterField() {
+    edtLightMeterControlByteNew->setVisible(cmbLightMeterControlByteNew->currentIndex() ==
+                                            kLightMeterAutomatic);
+}
+
+void TAdminToolsNewPage::ShowLightControl() {
+    const std::uint8_t control = CurrentParameters().LightControl;
+    const bool automatic = (control & kLightMeterOn) != 0;
+    cmbLightMeterControlByteNew->setCurrentIndex(automatic ? kLightMeterAutomatic
+                                                           : kLightMeterUnused);
+    edtLightMeterControlByteNew->setText(QString::number(automatic ? control & kLuxMask : 0));
+}

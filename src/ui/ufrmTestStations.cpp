@@ -15,6 +15,7 @@
 #include "protocol/ByteUtils.h"
 #include "stations/Station6Class.h"
 #include "stations/udiTest.h"
+#include "ui/PageWidgets.h"
 #include "ui/RtuApplication.h"
 #include "ui/SetFixedTimerPage.h"
 #include "ui/SetTempTimerPage.h"
@@ -26,16 +27,6 @@ namespace {
 constexpr int kNumberRole = Qt::UserRole;
 constexpr int kLowestRtuAddress = 1, kHighestRtuAddress = 254;
 constexpr int kShortestDeviceId = 6;
-
-// Hands the focus to the field whose check failed.
-class TFieldFocus : public TFocusTarget {
-public:
-    explicit TFieldFocus(QWidget* field) : Field_(field) {}
-    void TakeFocus() override { Field_->setFocus(); }
-
-private:
-    QWidget* Field_;
-};
 
 TIDataTest& Store() {
     TIDataTest* store = LocalStore();

@@ -8,7 +8,9 @@
 #include "ui/RtuApplication.h"
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // RTU_TEST_PLATFORM=xcb runs them on a display instead (pictures for the manual).
+    const QByteArray platform = qgetenv("RTU_TEST_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     testing::InitGoogleTest(&argc, argv);
     TRtuApplication app(argc, argv);
     TQtMainThreadBridge bridge;

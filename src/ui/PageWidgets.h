@@ -1,0 +1,55 @@
+#pragma once
+// Small builders for the controls of the pages: named widgets, captioned rows, the sixteen
+// loop boxes, and the focus hand-over of a failed check.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "platform/CheckError.h"
+
+template <class T>
+T* Named(T* widget, const char* name) {
+    widget->setObjectName(name);
+    return widget;
+}
+
+inline QPushButton* NamedButton(const QString& caption, QWidget* parent, const char* name) {
+    return Named(new QPushButton(caption, parent), name);
+}
+
+// A combo box with its fixed texts, without selection.
+QComboBox* NamedCombo(QWidget* parent, const char* name, const QStringList& texts = {});
+
+// Widgets side by side in one row without margins, followed by a stretch.
+QWidget* Row(std::initializer_list<QWidget*> widgets);
+
+// Hands the focus to the field whose check failed.
+class TFieldFocus : public TFocusTarget {
+public:
+    explicit TFieldFocus(QWidget* field) : Field_(field) {}
+    void TakeFocus() override { Field_->setFocus(); }
+
+private:
+    QWidget* Field_;
+};
+
+// Sixteen loop boxes "1".."16" named prefix + n + suffix, in two rows of eight.
+class TLoopBoxes {
+public:
+    TLoopBoxes(QWidget* parent, const QString& prefix, const QString& suffix);
+    QWidget* Panel() const { return Panel_; }
+    // Bit n-1 for box n.
+    std::uint16_t Mask() const;
+    void SetMask(std::uint16_t mask);
+
+private:
+    QWidget* Panel_;
+    std::array<QCheckBox*, 16> Boxes_{};
+};

@@ -1,5 +1,5 @@
 #pragma once
-// Small builders for the controls of the pages: named widgets, captioned rows, the sixteen
+// Small builders for the controls of the pages: named buttons and lists, rows, the sixteen
 // loop boxes, and the focus hand-over of a failed check.
 
 #include <QCheckBox>
@@ -13,12 +13,7 @@
 #include <functional>
 
 #include "platform/CheckError.h"
-
-template <class T>
-T* Named(T* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
+#include "ui/WidgetNames.h"
 
 inline QPushButton* NamedButton(const QString& caption, QWidget* parent, const char* name) {
     return Named(new QPushButton(caption, parent), name);

@@ -157,6 +157,12 @@ std::vector<int> KnownLamps(const TSimState& s) {
     return lamps;
 }
 
+// A unit reports the heads it was told to switch on in the high digit and the heads that
+// are lit in the low one; the simulated units always obey.
+std::uint8_t HeadsState(std::uint8_t command) {
+    return static_cast<std::uint8_t>((command & 0x0F) * 0x11);
+}
+
 // Item 71 written: the heads of the lamps reached are switched as the command byte says.
 bool SwitchLamps(TSimState& s, const TBytes& data) {
     if (data.empty() || data.size() != 2u * (ByteAt(data, 0) & 0x1F) + 1) return false;
@@ -165,13 +171,13 @@ bool SwitchLamps(TSimState& s, const TBytes& data) {
         const bool even = (command & 0x50) == 0x50, odd = !even && (command & 0x40);
         for (int lamp : KnownLamps(s)) {
             if ((even && lamp % 2 == 1) || (odd && lamp % 2 == 0)) continue;
-            s.LampStates[lamp] = command & 0x0F;
+            s.LampStates[lamp] = HeadsState(command);
         }
         return true;
     }
     for (size_t at = 1; at + 1 < data.size(); at += 2) {
         const int lamp = ByteAt(data, at);
-        if (lamp >= 1) s.LampStates[lamp] = ByteAt(data, at + 1) & 0x0F;
+        if (lamp >= 1) s.LampStates[lamp] = HeadsState(ByteAt(data, at + 1));
     }
     return true;
 }
@@ -432,6 +438,16 @@ std::vector<TBytes> TItemHandler::HandleRead(const TSimRequest& r) {
         frames.push_back(ReplyFrame(Frame::kReadKind, r.Item, n, i,
                                     data->substr(static_cast<size_t>(i - 1) * size, size)));
     return frames;
+}
+
+std::vector<TBytes> TItemHandler::RaiseAlarm(std::uint8_t kinds) {
+    constexpr size_t kKeptAlarms = 64;
+    State_.Alarms.push_back({State_.ControllerTime(Now()), kinds});
+    if (State_.Alarms.size() > kKeptAlarms) State_.Alarms.erase(State_.Alarms.begin());
+    if (OnChange_) OnChange_();
+    TBytes report = TStatusGenerator(State_, State_.ControllerTime(Now())).Alarms(Byte(1));
+    report[0] = '\0';
+    return {ReplyFrame(Frame::kReadKind, Item::Alarms, 1, 1, report)};
 }
 
 TBytes TItemHandler::ReplyFrame(int kind, int item, int n, int i, const TBytes& data) const {

@@ -8,6 +8,7 @@
 // stamp form for the link are not answered; nor is a write whose data the item cannot take,
 // nor a read of an item that holds nothing to read (the flag items).
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -45,6 +46,10 @@ public:
     static bool ApplyWrite(TSimState& state, int item, const TBytes& data, TDateTime pcNow);
 
     const TSimState& State() const { return State_; }
+
+    // A new alarm of `kinds` at the controller's clock: kept with the others (the latest 64)
+    // and reported to the PC at once as alarm data whose count byte is 0. The report frames.
+    std::vector<TBytes> RaiseAlarm(std::uint8_t kinds);
 
 private:
     std::vector<TBytes> HandleWrite(const TSimRequest& request);

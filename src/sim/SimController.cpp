@@ -25,6 +25,11 @@ void TSimController::Receive(const TBytes& frame) {
 
 std::vector<std::vector<TBytes>> TSimController::TakeDue() {
     std::vector<std::vector<TBytes>> due;
+    if (AlarmRequested_.exchange(false)) {
+        constexpr std::uint8_t kLoopFault = 0x04;
+        Log_.Note("alarm raised");
+        due.push_back(Handler_.RaiseAlarm(kLoopFault));
+    }
     const std::int64_t now = SteadyMs_();
     while (!Pending_.empty() && Pending_.front().DueMs <= now) {
         due.push_back(std::move(Pending_.front().Frames));

@@ -4,6 +4,7 @@
 // The roads scramble, wrap and send them. Time here is a steady millisecond count that the
 // caller supplies, so that delays can be tried without waiting.
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -24,6 +25,9 @@ public:
 
     // A whole plain frame from the PC.
     void Receive(const TBytes& frame);
+    // Asks for a loop-fault alarm; safe from a signal handler. It is raised and reported with
+    // the next replies taken.
+    void RequestAlarm() { AlarmRequested_ = true; }
     // The replies due now, in the order they were made (each reply a list of frames).
     std::vector<std::vector<TBytes>> TakeDue();
     // Milliseconds until the next reply is due (0: one is due), or `idle` when none waits.
@@ -47,4 +51,5 @@ private:
     TFrameLog& Log_;
     TSteadyMs SteadyMs_;
     std::deque<TPending> Pending_;
+    std::atomic<bool> AlarmRequested_{false};
 };

@@ -16,9 +16,15 @@ namespace {
 constexpr int kUsageError = 2;
 
 std::atomic<bool> StopRequested{false};
+std::atomic<TSimController*> AlarmTarget{nullptr};
 
 void OnSignal(int) {
     StopRequested = true;
+}
+
+// SIGUSR1: the controller raises an alarm and reports it, for training and tests.
+void OnAlarmSignal(int) {
+    if (TSimController* controller = AlarmTarget.load()) controller->RequestAlarm();
 }
 
 void InstallSignals() {
@@ -27,6 +33,8 @@ void InstallSignals() {
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = OnAlarmSignal;
+    ::sigaction(SIGUSR1, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -61,6 +69,10 @@ int Run(const TSimOptions& options) {
     TItemHandler handler(state, options.TimeStamp, save);
     TFaultInjector faults(options.Faults, options.TimeStamp);
     TSimController controller(handler, faults, log, TSimController::SystemSteadyMs);
+    AlarmTarget = &controller;
+    // No signal may reach the controller once it is gone.
+    const std::unique_ptr<std::atomic<TSimController*>, void (*)(std::atomic<TSimController*>*)>
+        clearTarget(&AlarmTarget, [](std::atomic<TSimController*>* target) { *target = nullptr; });
     log.Note("controller at address " + std::to_string(state.Address) +
              (options.TimeStamp ? ", frames with time stamp" : ""));
     switch (options.Road) {

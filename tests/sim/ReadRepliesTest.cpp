@@ -539,6 +539,26 @@ TEST_P(ReadReplies, LongRepliesAreSplitIntoPacketsThePcJoins) {
     EXPECT_EQ(Plan(kTemporary).Count(), 2);
 }
 
+// A raised alarm reaches the PC of its own accord as a report, and stays in the list a read
+// gives back.
+TEST_P(ReadReplies, ARaisedAlarmIsReportedAndKept) {
+    const std::vector<TBytes> report = Handler_.RaiseAlarm(0x04);
+    ASSERT_EQ(report.size(), 1u);
+    ASSERT_TRUE(Session().ParseReply(report[0]));
+    const TRtu6Status& status = CurrentStatus();
+    EXPECT_TRUE(status.IsAlarmReport);
+    ASSERT_EQ(status.AlarmCount(), 1);
+    EXPECT_EQ(status.Alarm(1)->Kinds, 0x04);
+    // The controller keeps the minute of the alarm.
+    EXPECT_EQ(DateTimeToText(status.Alarm(1)->Time),
+              FormatDateTime("yyyy-mm-dd hh:nn:00", ControllerNow()));
+
+    ASSERT_TRUE(Read(Item::Alarms, Hex("40")));
+    EXPECT_FALSE(status.IsAlarmReport);
+    EXPECT_EQ(status.AlarmCount(), static_cast<int>(State_.Alarms.size()));
+    EXPECT_EQ(status.Alarm(status.AlarmCount())->Kinds, 0x04);
+}
+
 INSTANTIATE_TEST_SUITE_P(Links, ReadReplies, testing::Bool(), StampName);
 
 }  // namespace

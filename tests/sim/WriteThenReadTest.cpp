@@ -160,16 +160,16 @@ TEST_P(WriteThenRead, LampCommandsSwitchTheLampsTheyReach) {
     State_.PoleCountInUse = 6;
     Session().SendLcuCommand(Hex("02 03 03 04 01"));
     ASSERT_TRUE(DeliverWrites());
-    EXPECT_EQ(State_.LampStates.at(3), 0x03);
-    EXPECT_EQ(State_.LampStates.at(4), 0x01);
+    EXPECT_EQ(State_.LampStates.at(3), 0x33);
+    EXPECT_EQ(State_.LampStates.at(4), 0x11);
     Session().SendLcuCommand(Hex("01 00 52"));  // even lamps, head 2 on
     ASSERT_TRUE(DeliverWrites());
     ASSERT_TRUE(Read(Item::LcuStatus, Hex("01 00")));
     const TRtu6LCUStatus& lamps = P().LcuStatus;
-    EXPECT_EQ(lamps.LampStatus(2), 0x02);
-    EXPECT_EQ(lamps.LampStatus(3), 0x03);
-    EXPECT_EQ(lamps.LampStatus(4), 0x02);
-    EXPECT_EQ(lamps.LampStatus(6), 0x02);
+    EXPECT_EQ(lamps.LampStatus(2), 0x22);
+    EXPECT_EQ(lamps.LampStatus(3), 0x33);
+    EXPECT_EQ(lamps.LampStatus(4), 0x22);
+    EXPECT_EQ(lamps.LampStatus(6), 0x22);
     EXPECT_EQ(lamps.LampStatus(5), TRtu6LCUStatus::kNoData);
 }
 

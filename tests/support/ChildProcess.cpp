@@ -76,6 +76,10 @@ ChildProcess::~ChildProcess() {
     if (Out_ >= 0) close(Out_);
 }
 
+void ChildProcess::Signal(int signal) {
+    if (Pid_ > 0) kill(Pid_, signal);
+}
+
 std::string ChildProcess::ReadLine(int timeoutMs) {
     const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {

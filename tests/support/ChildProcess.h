@@ -16,6 +16,8 @@ public:
     // The next line of standard output (without its newline); empty when none came within
     // `timeoutMs` or the output ended.
     std::string ReadLine(int timeoutMs);
+    // Sends the signal to the program (the simulator raises an alarm on SIGUSR1).
+    void Signal(int signal);
 
 private:
     int Pid_ = -1;

@@ -1,10 +1,29 @@
 #pragma once
-// Page "单灯设置": the tables of the single-lamp units.
+// Page "单灯设置": the tables that tell the controller which single-lamp units exist and which
+// guard the cable, edited and shown as text.
+
+#include <string>
 
 #include "ui/RtuPage.h"
+
+class QLineEdit;
+class QPlainTextEdit;
+class QTextEdit;
 
 class TLCUSetupPage : public TRtuPage {
     Q_OBJECT
 public:
     explicit TLCUSetupPage(QWidget* parent = nullptr);
+
+    void ResetForFirstShow() override;
+
+private:
+    void BuildLayout();
+    void BindButtons();
+
+    QPlainTextEdit* memGuardAddressTable;
+    QLineEdit* edtGuardMessages;
+    QPlainTextEdit* memLCUPhaseTableA;
+    QPlainTextEdit* memOkLampAddressTable;
+    QTextEdit* memTimeOutLampAddressTable;
 };

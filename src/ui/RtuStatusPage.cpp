@@ -2,16 +2,138 @@
 
 #include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <iterator>
+
+#include "app/UserDialogs.h"
+#include "platform/Clock.h"
+#include "protocol/Catalogue.h"
+#include "schedules/ActionTables.h"
+#include "schedules/WorkTable.h"
+#include "session/CurrentData.h"
+#include "session/Rtu6Class.h"
+#include "session/Rtu6Parameters.h"
+#include "ui/PageControls.h"
+#include "ui/UiText.h"
+
+namespace {
+
+// The plans by the code the controller reports; codes beyond the list are unknown as well.
+const char* const kPlanNames[] = {"普通方案", "周末方案", "节日方案", "临时方案", "未知"};
+
+QString PlanName(int code) {
+    const int last = static_cast<int>(std::size(kPlanNames)) - 1;
+    return QString::fromUtf8(kPlanNames[code >= 0 && code < last ? code : last]);
+}
+
+// One read of an item without request data.
+TRtuPage::TCommand Read(int item) {
+    return [item](TRtu6& rtu) { rtu.ReadItemNow(item); };
+}
+
+}  // namespace
 
 TRtuStatusPage::TRtuStatusPage(QWidget* parent) : TRtuPage("tsRtuStatus", "控制器状态", parent) {
-    lblReset = new QLabel("复位标志:", this);
-    lblReset->setObjectName("lblReset");
+    BuildLayout();
+    BindButtons();
+    SetReplyDisplay({
+        {Item::RtuTime,
+         [this] {
+             ShowRunningPlan();
+             memThemesCRC->setPlainText(MemoText(CurrentPlanStatus().AsText()));
+         }},
+        {Item::CurrentThemeName, [this] { ShowRunningPlan(); }},
+        {Item::WorkTable,
+         [this] { memTimeStatusTable->setPlainText(MemoText(CurrentWorkTable().AsText())); }},
+        {Item::VersionInfo,
+         [this] { memVersionInfo->setPlainText(Q(CurrentParameters().VersionInfo)); }},
+        {Item::LastStartTime,
+         [this] { edtStartTime->setText(Q(DateTimeToText(CurrentParameters().LastStartTime))); }},
+    });
+}
+
+void TRtuStatusPage::BuildLayout() {
+    lblReset = Named(new QLabel("复位标志:", this), "lblReset");
     lblReset->installEventFilter(this);
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(lblReset, 0, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->setRowStretch(1, 1);
-    layout->setColumnStretch(1, 1);
+    edtStartTime = PageEdit(this, "edtStartTime");
+    edtStartTime->setReadOnly(true);
+    edtCurrentThemeId = PageEdit(this, "edtCurrentThemeId");
+    edtCurrentThemeId->setReadOnly(true);
+    memTimeStatusTable = PageMemo(this, "memTimeStatusTable", true);
+    memVersionInfo = PageMemo(this, "memVersionInfo", true);
+    memVersionInfo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memThemesCRC = PageMemo(this, "memThemesCRC", true);
+
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel("上次启动时间:"), 0, 0);
+    fields->addWidget(edtStartTime, 0, 1);
+    fields->addWidget(PageButton("读取", this, "btnReceiveStartTime"), 0, 2);
+    fields->addWidget(lblReset, 0, 4);
+    fields->addWidget(PageButton("写入", this, "btnSendResetFlag"), 0, 5);
+    fields->addWidget(new QLabel("正在执行的方案:"), 1, 0);
+    fields->addWidget(edtCurrentThemeId, 1, 1);
+    fields->addWidget(PageButton("读取", this, "btnReceiveCurrentThemeId"), 1, 2);
+    fields->addWidget(new QLabel("停电重启标志:"), 1, 4);
+    fields->addWidget(PageButton("写入", this, "btnSendRestartPowerData"), 1, 5);
+    fields->setColumnMinimumWidth(3, 24);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(6, 1);
+
+    const auto group = [this](const char* title, QWidget* memo, const char* button) {
+        auto* layout = new QVBoxLayout;
+        layout->addWidget(memo, 1);
+        auto* row = new QHBoxLayout;
+        row->addStretch();
+        row->addWidget(PageButton("读取", this, button));
+        layout->addLayout(row);
+        return PageGroup(title, layout);
+    };
+    auto* right = new QVBoxLayout;
+    right->addWidget(group(" RTU版本信息 ", memVersionInfo, "btnReceiveVersionInfo"), 1);
+    right->addWidget(group(" 时间表信息 ", memThemesCRC, "btnReceiveThemesCRC"), 1);
+    auto* groups = new QHBoxLayout;
+    groups->addWidget(group(" 工作表 ", memTimeStatusTable, "btnReceiveTimeStatusTable"), 1);
+    groups->addLayout(right, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addLayout(groups, 1);
+}
+
+void TRtuStatusPage::BindButtons() {
+    const auto button = [this](const char* name) { return findChild<QPushButton*>(name); };
+    BindCommand(button("btnReceiveStartTime"), Read(Item::LastStartTime));
+    BindCommand(button("btnReceiveCurrentThemeId"), Read(Item::CurrentThemeName));
+    BindCommand(button("btnReceiveTimeStatusTable"), Read(Item::WorkTable));
+    BindCommand(button("btnReceiveVersionInfo"), Read(Item::VersionInfo));
+    BindCommand(button("btnReceiveThemesCRC"), Read(Item::RtuTime));
+    BindConfirmedWrite("btnSendResetFlag", "写入复位标志将使RTU重启, 确认吗?",
+                       [](TRtu6& rtu) { rtu.SendResetFlag("RESET"); });
+    BindConfirmedWrite("btnSendRestartPowerData", "将要开启高压供电开关, 您确认吗?",
+                       [](TRtu6& rtu) { rtu.SendRestartPowerData("U"); });
+}
+
+void TRtuStatusPage::BindConfirmedWrite(const char* button, const char* question,
+                                        TCommand command) {
+    connect(findChild<QPushButton*>(button), &QPushButton::clicked, this,
+            [this, question, command = std::move(command)] {
+                if (Confirm(question)) RunCommand(command);
+            });
+}
+
+void TRtuStatusPage::ResetForFirstShow() {
+    for (QLineEdit* edit : {edtStartTime, edtCurrentThemeId}) edit->clear();
+    for (QPlainTextEdit* memo : {memTimeStatusTable, memVersionInfo, memThemesCRC}) memo->clear();
+}
+
+void TRtuStatusPage::ShowRunningPlan() {
+    edtCurrentThemeId->setText(PlanName(CurrentPlanStatus().CurrentThemeId));
 }
 
 bool TRtuStatusPage::eventFilter(QObject* watched, QEvent* event) {

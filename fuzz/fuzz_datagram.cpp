@@ -1,15 +1,19 @@
 // Arbitrary datagrams through the GPRS receive handler in remote mode, against a small store
 // of terminals. Besides the sanitizers: every input unit the handler delivers has the route
 // of the datagram's sender, a known identifier and a frame that passes the frame check, and
-// each unit stands for at least a data header and a shortest frame of the datagram.
+// each unit stands for at least a data header and a shortest frame of the datagram; a
+// station's route moves to the sender only for a registration or for a delivered frame with
+// a good CRC from that station's own controller.
 
 #include <stdlib.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "app/Paths.h"
 #include "app/SystemInit.h"
@@ -24,6 +28,7 @@ namespace {
 
 constexpr const char* kSender = "127.0.0.1";
 constexpr int kSenderPort = 40000;
+constexpr int kEarlierPort = 1;  // every route starts here, so that a move shows
 constexpr size_t kConsumedPerUnit = 16 + 8;
 const char* const kIds[] = {"13800000001", "13800000002", "13800000003", "00000012345"};
 
@@ -61,8 +66,13 @@ bool KnownId(const std::string& id) {
     return false;
 }
 
+void ResetRoutes() {
+    for (int number = 1; number <= static_cast<int>(std::size(kIds)); ++number)
+        Require(LocalStore()->SetIpRoute(number, kSender, kEarlierPort));
+}
+
 // Takes the units the datagram delivered, so that the list never fills up across runs.
-size_t CheckAndDrainInputs() {
+std::vector<TBytes> CheckAndDrainInputs() {
     TCommSlot& slot = CommSlot(1);
     std::lock_guard<std::timed_mutex> guard(slot.InputLock);
     const std::string route = std::string(kSender) + ":" + std::to_string(kSenderPort) + ":";
@@ -72,9 +82,36 @@ size_t CheckAndDrainInputs() {
         Require(KnownId(unit.substr(route.size(), 11)));
         Require(TRtu6::ReplyItem(unit.substr(route.size() + 12)) != Frame::kNotAFrame);
     }
-    const size_t count = slot.InputLines.size();
+    std::vector<TBytes> units(slot.InputLines.begin(), slot.InputLines.end());
     slot.InputLines.clear();
-    return count;
+    return units;
+}
+
+bool HasRegistration(const TBytes& datagram) {
+    return datagram.find(TBytes("\x7B\x01\x00\x16", 4)) != TBytes::npos;
+}
+
+// A delivered frame of the station's own controller that arrived whole.
+bool SpokeFor(const std::vector<TBytes>& units, int number) {
+    const size_t idAt = std::string(kSender).size() + 1 + std::to_string(kSenderPort).size() + 1;
+    for (const TBytes& unit : units) {
+        const TBytes frame = unit.substr(idAt + 12);
+        if (unit.substr(idAt, 11) == kIds[number - 1] && TRtu6::CheckCrc(frame) &&
+            TRtu6::ReplySourceAddress(frame) == number)
+            return true;
+    }
+    return false;
+}
+
+void CheckRoutes(const TBytes& datagram, const std::vector<TBytes>& units) {
+    for (int number = 1; number <= static_cast<int>(std::size(kIds)); ++number) {
+        TStoredStation station;
+        Require(LocalStore()->ReadStation(number, station));
+        if (station.IpPort == kSenderPort)
+            Require(HasRegistration(datagram) || SpokeFor(units, number));
+        else
+            Require(station.IpPort == kEarlierPort);
+    }
 }
 
 }  // namespace
@@ -82,7 +119,11 @@ size_t CheckAndDrainInputs() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     static const bool ready = (SetUpOnce(), true);
     (void)ready;
-    HandleDatagram(TBytes(reinterpret_cast<const char*>(data), size), kSender, kSenderPort);
-    Require(CheckAndDrainInputs() * kConsumedPerUnit <= size);
+    ResetRoutes();
+    const TBytes datagram(reinterpret_cast<const char*>(data), size);
+    HandleDatagram(datagram, kSender, kSenderPort);
+    const std::vector<TBytes> units = CheckAndDrainInputs();
+    Require(units.size() * kConsumedPerUnit <= size);
+    CheckRoutes(datagram, units);
     return 0;
 }

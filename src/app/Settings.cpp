@@ -64,6 +64,7 @@ TSettings ReadSettings(const TProfileData& data) {
     s.WaitForSmsSendTimeOut = std::max(
         data.ReadInteger(kSection, "WaitForSmsSendTimeOut", defaults.WaitForSmsSendTimeOut),
         kMinSmsSendTimeOut);
+    s.GprsAllowedNetworks = data.ReadString(kSection, "GprsAllowedNetworks");
     return s;
 }
 
@@ -83,6 +84,7 @@ void WriteSettings(TProfileEdit& edit, const TSettings& s) {
     edit.WriteInteger(kSection, "RtuAddress", s.RtuAddress);
     edit.WriteInteger(kSection, "LastCommDevice", s.LastCommDevice);
     edit.WriteInteger(kSection, "WaitForSmsSendTimeOut", s.WaitForSmsSendTimeOut);
+    edit.WriteString(kSection, "GprsAllowedNetworks", s.GprsAllowedNetworks);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ struct TSettings {
     int RtuAddress = 0;               // controller address last used on the cable; 0 none
     std::uint8_t LastCommDevice = 0;  // link kind chosen last in the station editor
     int WaitForSmsSendTimeOut = 0;    // ms; loading raises it to kMinSmsSendTimeOut
+    // Networks the GPRS terminals may send from (comma-separated IPv4 CIDR blocks); empty: any
+    std::string GprsAllowedNetworks;
 
     bool operator==(const TSettings&) const = default;
 };

@@ -10,6 +10,8 @@ public:
     virtual ~TCommView() = default;
     // A line of the message panel in the normal text colour.
     virtual void AddMessage(const std::string& line) = 0;
+    // A line the operator must not overlook (red and bold in the window).
+    virtual void AddAlert(const std::string& line) { AddMessage(line); }
     // A terminal registered from a new address: the station's list entry shows its name and
     // "*", and a selected station is selected again (its route changed).
     virtual void StationRegistered(int stationNumber) = 0;

@@ -9,10 +9,12 @@
 #include "app/Settings.h"
 #include "app/SystemInit.h"
 #include "app/UserDialogs.h"
+#include "comm/AllowedNetworks.h"
 #include "comm/CommSlots.h"
 #include "comm/CommView.h"
 #include "comm/ModeTiming.h"
 #include "comm/uthrdSender.h"
+#include "platform/Clock.h"
 #include "platform/MainThread.h"
 #include "platform/UdpSocket.h"
 #include "protocol/Frame.h"
@@ -42,11 +44,42 @@ constexpr char kRouteSeparator = ':';
 // A flood of datagrams must not keep the main thread in one readiness event: the socket
 // stays readable, so the rest follows on the next pass.
 constexpr int kMaxDatagramsPerEvent = 1024;
+// A flood from outside the allowed networks must not flood the log as well.
+constexpr std::int64_t kDropLogInterval = 60 * 1000;
 
 // Main thread only.
 UdpSocket gSocket;
 TMainThreadBridge* gWatchBridge = nullptr;
 int gWatch = 0;
+TAllowedNetworks gAllowed;
+
+struct TDropCount {
+    std::uint64_t Total = 0;
+    std::uint64_t SinceLogged = 0;
+    TDateTime LoggedAt = 0;
+} gDropped;
+
+void CountDropped(const std::string& address, int port) {
+    ++gDropped.Total;
+    ++gDropped.SinceLogged;
+    const TDateTime now = Now();
+    const bool loggedLately = gDropped.LoggedAt != 0 && now >= gDropped.LoggedAt &&
+                              MilliSecondsFrom(now, gDropped.LoggedAt) < kDropLogInterval;
+    if (loggedLately) return;
+    LogError("通讯", "GPRS过滤",
+             "丢弃了" + std::to_string(gDropped.SinceLogged) +
+                 "个来自允许的网络以外的数据包, 最近一个来自" + address + ":" +
+                 std::to_string(port),
+             "");
+    gDropped.SinceLogged = 0;
+    gDropped.LoggedAt = now;
+}
+
+void UseAllowedNetworks(const std::string& setting) {
+    gAllowed = TAllowedNetworks(setting);
+    for (const std::string& entry : gAllowed.Rejected())
+        LogError("通讯", "GPRS过滤", "GprsAllowedNetworks中无效的网络: " + entry, "忽略");
+}
 
 void Send(const std::string& address, int port, std::string_view bytes) {
     gSocket.SendTo(address, port, bytes);
@@ -79,13 +112,31 @@ TBytes FrameAfterHeader(std::string_view rest) {
     return ScrambleFrom4th(TBytes(rest.substr(0, std::min(length, rest.size()))), key);
 }
 
-// A terminal that is heard from a new address or port has moved: its route follows it.
+// Only the station's own controller, in a frame that arrived whole, speaks for its terminal:
+// a bare header or a forged frame naming the identifier must not pull the route away.
+bool SpeaksForStation(const TBytes& frame, const TStoredStation& station) {
+    return TRtu6::CheckCrc(frame) && TRtu6::ReplySourceAddress(frame) == station.RtuAddress;
+}
+
+std::string RouteText(const std::string& address, int port) {
+    return address + ":" + std::to_string(port);
+}
+
+// A terminal that is heard from a new address or port has moved: its route follows it. A move
+// to another address (not just a new port of the carrier's NAT) may be a take-over and is
+// shown in red and logged.
 void FollowRoute(TIDataTest& store, int number, const TStoredStation& station,
                  const std::string& address, int port) {
     if (address == station.IpAddress && port == station.IpPort) return;
     if (!store.SetIpRoute(number, address, port)) return;
     CommView().StationRegistered(number);
     CommView().AddMessage("控制点" + station.Name + "注册成功.");
+    if (station.IpAddress.empty() || station.IpAddress == address) return;
+    const std::string moved = "控制点" + station.Name + "的GPRS地址由" +
+                              RouteText(station.IpAddress, station.IpPort) + "变为" +
+                              RouteText(address, port) + ".";
+    CommView().AddAlert(moved);
+    LogError("通讯", "GPRS地址变更", moved, "");
 }
 
 void AnswerTestRequest(std::string_view& rest, const std::string& address, int port) {
@@ -106,6 +157,7 @@ int PortOrZero(const std::string& text) {
 bool StartUdpLink() {
     StopUdpServer();
     const int port = Settings().ServerPort;
+    UseAllowedNetworks(Settings().GprsAllowedNetworks);
     try {
         gSocket.Open(port);
     } catch (const std::exception& e) {
@@ -137,8 +189,16 @@ int UdpServerPort() {
     return gSocket.Port();
 }
 
+std::uint64_t UdpDroppedDatagrams() {
+    return gDropped.Total;
+}
+
 void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int senderPort) {
     if (!IsRemoteMode()) return;
+    if (!gAllowed.Allows(senderAddress)) {
+        CountDropped(senderAddress, senderPort);
+        return;
+    }
     std::string_view rest(bytes);
     AnswerTestRequest(rest, senderAddress, senderPort);
     TIDataTest* store = LocalStore();
@@ -150,9 +210,9 @@ void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int s
         int number = 0;
         TStoredStation station;
         if (!store->FindStationByPhone(id, number, station)) return;
-        FollowRoute(*store, number, station, senderAddress, senderPort);
 
         if (rest.starts_with(kRegistrationHeader)) {
+            FollowRoute(*store, number, station, senderAddress, senderPort);
             const TBytes reply = TBytes(kRegistrationReplyHeader) + id + kEnvelopeEnd;
             Send(senderAddress, senderPort, reply);
             Send(senderAddress, senderPort, reply);
@@ -162,6 +222,9 @@ void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int s
         rest.remove_prefix(std::min(kDataHeaderSize, rest.size()));
         const TBytes frame = FrameAfterHeader(rest);
         if (TRtu6::ReplyItem(frame) == Frame::kNotAFrame) return;
+        if (SpeaksForStation(frame, station))
+            FollowRoute(*store, number, station, senderAddress, senderPort);
+        // A damaged or foreign frame still goes on: the sender refuses it with its line.
         // A busy input list loses the frame; what is left then starts with no header.
         if (!DeliverInput(1, from + id + kRouteSeparator + frame)) return;
         rest.remove_prefix(std::min(frame.size(), rest.size()));

@@ -4,6 +4,7 @@
 // watched through the main-thread bridge); received frames go into slot 1's input list for
 // the sender thread, exactly as frames from the serial reader do.
 
+#include <cstdint>
 #include <string>
 
 #include "protocol/ByteUtils.h"
@@ -14,6 +15,8 @@ void StopUdpServer();
 bool UdpServerActive();
 // The port the server is bound to (0 when inactive); with ServerPort 0 the system picks one.
 int UdpServerPort();
+// Datagrams dropped since the start because they came from outside GprsAllowedNetworks.
+std::uint64_t UdpDroppedDatagrams();
 
 // One received datagram (remote mode only).
 void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int senderPort);

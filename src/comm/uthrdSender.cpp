@@ -177,7 +177,10 @@ void TthrdSender::HandleInput(int slotNumber, const TBytes& unit) {
         remote ? GetFieldsFrom(slot.LastCommand, 4, kRouteSeparator) : slot.LastCommand;
     const int source = rtu.ReplySourceAddressOf(received.Frame);
     const int item = rtu.ReplyItemOf(received.Frame);
-    const bool belongs = remote ? station.IpAddress() == received.Address && rtu.Address == source
+    // Over GPRS the terminal is known by address and port: several terminals may share one
+    // carrier NAT address.
+    const bool belongs = remote ? station.IpAddress() == received.Address &&
+                                      station.IpPort() == received.Port && rtu.Address == source
                                 : rtu.Address == source || item == Item::RtuAddress;
     if (belongs) {
         HandleOwnReply(slot, lastCommand, received.Frame, item);
@@ -219,6 +222,10 @@ void TthrdSender::HandleOwnReply(TCommSlot& slot, const TBytes& lastCommand, con
 
 void TthrdSender::HandleOtherReply(const std::string& address, int port, const TBytes& frame,
                                    int source, int item) {
+    if (!TRtu6::CheckCrc(frame)) {
+        SetStatusText("收到错误的回应.");
+        return;
+    }
     int number = 0;
     TStoredStation other;
     const std::string itemName = TRtu6::ItemName(item);
@@ -336,7 +343,8 @@ void TthrdSender::SendByGprs(TCommSlot& slot, const TBytes& frameText) {
     slot.WriteDone = true;
     slot.LastWritten = Now();
     int number = 0;
-    if (IsRemoteMode() && Store().FindStationByIp(address, number)) MarkStation(number, false);
+    if (IsRemoteMode() && Store().FindStationByRoute(address, port, number))
+        MarkStation(number, false);
 }
 
 void TthrdSender::ReportStatus() {

@@ -40,6 +40,11 @@ void UdpSocket::Open(int port) {
         errno = error;
         RaiseErrno("bind");
     }
+    // A burst of registrations after a power cut arrives faster than one thread takes it: the
+    // default queue holds a few hundred datagrams, this one thousands. The system caps the
+    // size at its own limit, which is as far as an unprivileged program can go.
+    const int bufferSize = kReceiveBuffer;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bufferSize, sizeof bufferSize);
     Fd_ = fd;
     Port_ = ntohs(local.sin_port);
     Buffer_.resize(kMaxDatagram);

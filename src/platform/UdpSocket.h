@@ -10,6 +10,8 @@ class UdpSocket {
 public:
     // The largest datagram payload IPv4 can carry.
     static constexpr size_t kMaxDatagram = 65535;
+    // The receive queue asked for (bytes).
+    static constexpr int kReceiveBuffer = 8 << 20;
 
     UdpSocket() = default;
     ~UdpSocket();

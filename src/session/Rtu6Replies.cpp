@@ -442,7 +442,9 @@ bool DecodeItem(const TReply& reply, int item, const TBytes& data) {
 
 bool TRtu6::ParseReply(const TBytes& frame) {
     const int item = ReplyItemOf(frame);
-    if (item == Frame::kNotAFrame) return false;
+    // A bit error on the radio or the GPRS link must not be shown as the controller's state,
+    // nor a damaged acknowledgement as a write done.
+    if (item == Frame::kNotAFrame || !CheckCrc(frame)) return false;
     const int kind = ReplyKindOf(frame);
     if (kind == Frame::kWriteKind) return true;
     if (kind != Frame::kReadKind) return false;

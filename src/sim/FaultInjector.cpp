@@ -7,15 +7,10 @@ namespace {
 // Bytes a noisy line might put in front of a frame; none of them starts a frame.
 const TBytes kStray("\x00\x55\xAA", 3);
 
-// FA addr 00 kind L item [stamp] n i ... CRC
-size_t PacketNumberOffset(bool timeStamp) {
-    return timeStamp ? 14 : 7;
-}
-
 }  // namespace
 
-TFaultInjector::TFaultInjector(const TFaultOptions& options, bool timeStamp)
-    : Options_(options), TimeStamp_(timeStamp), Random_(options.Seed) {}
+TFaultInjector::TFaultInjector(const TFaultOptions& options)
+    : Options_(options), Random_(options.Seed) {}
 
 bool TFaultInjector::Chance(double p) {
     if (p <= 0) return false;
@@ -23,12 +18,10 @@ bool TFaultInjector::Chance(double p) {
     return uniform(Random_) < p;
 }
 
-TBytes TFaultInjector::CorruptCrc(const TBytes& frame, bool timeStamp) {
+TBytes TFaultInjector::CorruptCrc(const TBytes& frame) {
     TBytes bad = frame;
-    const size_t at = PacketNumberOffset(timeStamp);
-    if (at + 2 < bad.size()) bad[at] = 0;
-    const std::uint16_t good = Frame::ComputeCrc(frame.substr(0, frame.size() - 2));
-    const std::uint16_t wrong = static_cast<std::uint16_t>(~good);
+    const std::uint16_t wrong =
+        static_cast<std::uint16_t>(~Frame::ComputeCrc(frame.substr(0, frame.size() - 2)));
     bad[bad.size() - 2] = static_cast<char>(wrong >> 8);
     bad[bad.size() - 1] = static_cast<char>(wrong & 0xFF);
     return bad;
@@ -46,7 +39,7 @@ std::vector<TBytes> TFaultInjector::ApplyFrameFaults(const std::vector<TBytes>& 
     for (const TBytes& frame : frames) {
         if (frame.size() < 8 || Chance(Options_.Drop)) continue;
         TBytes f = Options_.WrongAddress > 0 ? FromAddress(frame, Options_.WrongAddress) : frame;
-        if (Chance(Options_.BadCrc)) f = CorruptCrc(f, TimeStamp_);
+        if (Chance(Options_.BadCrc)) f = CorruptCrc(f);
         out.push_back(std::move(f));
     }
     return out;

@@ -36,7 +36,7 @@ struct TFaultOptions {
 class TFaultInjector {
 public:
     // `timeStamp`: the reply frames carry time stamps (where their packet numbers lie).
-    TFaultInjector(const TFaultOptions& options, bool timeStamp);
+    explicit TFaultInjector(const TFaultOptions& options);
 
     const TFaultOptions& Options() const { return Options_; }
     // The reply frames after the frame faults (drop, bad CRC, wrong address).
@@ -48,13 +48,12 @@ public:
     std::vector<TBytes> Transfers(const std::vector<TBytes>& units) const;
 
     // The frame faults one by one (tests).
-    static TBytes CorruptCrc(const TBytes& frame, bool timeStamp);
+    static TBytes CorruptCrc(const TBytes& frame);
     static TBytes FromAddress(const TBytes& frame, int address);
 
 private:
     bool Chance(double p);
 
     TFaultOptions Options_;
-    bool TimeStamp_;
     std::mt19937_64 Random_;
 };

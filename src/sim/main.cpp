@@ -67,7 +67,7 @@ int Run(const TSimOptions& options) {
     };
     save();
     TItemHandler handler(state, options.TimeStamp, save);
-    TFaultInjector faults(options.Faults, options.TimeStamp);
+    TFaultInjector faults(options.Faults);
     TSimController controller(handler, faults, log, TSimController::SystemSteadyMs);
     AlarmTarget = &controller;
     // No signal may reach the controller once it is gone.

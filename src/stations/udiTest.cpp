@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <chrono>
+#include <map>
 #include <thread>
 
+#include "app/Logs.h"
 #include "app/UserDialogs.h"
 #include "comm/TaskSink.h"
 #include "platform/CheckError.h"
@@ -85,6 +87,10 @@ std::string LoopSection(const std::string& name, int loop) {
     return name + "_" + std::to_string(loop);
 }
 
+std::string RouteKey(const std::string& address, int port) {
+    return address + ":" + std::to_string(port);
+}
+
 std::string Key(const char* stem, int k) {
     return stem + std::to_string(k);
 }
@@ -126,7 +132,7 @@ struct TIDataTest::TStationIndex {
     std::vector<TStationEntry> Listed;
     std::unordered_map<int, TStoredStation> Stations;
     std::unordered_map<std::string, int> ByPhone;
-    std::unordered_map<std::string, int> ByIp;
+    std::unordered_map<std::string, int> ByRoute;
     std::unordered_map<int, int> ByAddress;
 
     explicit TStationIndex(std::shared_ptr<const TProfileData> data) : Data(std::move(data)) {
@@ -141,7 +147,8 @@ struct TIDataTest::TStationIndex {
             if (listing) Listed.push_back({number, station.Name});
             if (!Stations.emplace(number, station).second) continue;  // "01" after "1"
             ByPhone.emplace(station.PhoneNumber, number);
-            ByIp.emplace(station.IpAddress, number);
+            if (!station.IpAddress.empty())
+                ByRoute.emplace(RouteKey(station.IpAddress, station.IpPort), number);
             ByAddress.emplace(station.RtuAddress, number);
         }
     }
@@ -160,7 +167,10 @@ TIDataTest::TIDataTest(const std::string& folder, const std::string& placesFile)
       Themes_(folder + "/ThemesInfo.Ini"),
       Places_(placesFile.empty() ? folder + "/LongLat.Ini" : placesFile) {}
 
-TIDataTest::~TIDataTest() = default;
+TIDataTest::~TIDataTest() {
+    Routes_.StopWriter();
+    WriteRoutesBehind();
+}
 
 bool TIDataTest::OpenQuery(TDataSet*& dataSet) {
     dataSet = nullptr;
@@ -184,10 +194,77 @@ void TIDataTest::PostTask(int /*taskKind*/, int /*rtuAddress*/, TDateTime /*crea
 }
 
 std::shared_ptr<const TIDataTest::TStationIndex> TIDataTest::Index() const {
-    std::shared_ptr<const TProfileData> data = Stations_.Read();
-    std::lock_guard<std::mutex> lock(IndexLock_);
-    if (!Index_ || Index_->Data != data) Index_ = std::make_shared<TStationIndex>(std::move(data));
+    {
+        // While this process writes the station file, reading it would wait for the whole
+        // write and its flush to disk (thousands of stations take tens of milliseconds): the
+        // index of the file before the write serves meanwhile, as it would have served a
+        // moment earlier. The routes, which change most, are in memory anyway.
+        std::lock_guard lock(IndexLock_);
+        if (Writing_ > 0 && Index_) return Index_;
+    }
+    RefreshIndex();
+    std::lock_guard lock(IndexLock_);
     return Index_;
+}
+
+void TIDataTest::RefreshIndex() const {
+    // One build at a time, so that an index never replaces one of a later state of the file.
+    std::lock_guard build(BuildLock_);
+    std::shared_ptr<const TProfileData> data = Stations_.Read();
+    {
+        std::lock_guard lock(IndexLock_);
+        if (Index_ && Index_->Data == data) return;
+    }
+    // Built outside the lock, so that other readers keep the old index in the meantime.
+    auto index = std::make_shared<const TStationIndex>(std::move(data));
+    std::lock_guard lock(IndexLock_);
+    Index_ = std::move(index);
+}
+
+TStoredStation TIDataTest::WithRoute(int number, TStoredStation station) const {
+    if (const auto route = Routes_.Find(number)) {
+        station.IpAddress = route->Address;
+        station.IpPort = route->Port;
+    }
+    return station;
+}
+
+void TIDataTest::UpdateStations(const std::function<void(TProfileEdit&)>& edits) {
+    struct TWritingMark {
+        std::atomic<int>& Count;
+        explicit TWritingMark(std::atomic<int>& count) : Count(count) { ++Count; }
+        ~TWritingMark() { --Count; }
+    } mark(Writing_);
+    std::map<int, TRoute> routes;
+    Stations_.Update([&](TProfileEdit& edit) {
+        routes = Routes_.Unsaved();
+        for (const auto& [number, route] : routes) {
+            const std::string section = std::to_string(number);
+            if (!edit.SectionExists(section)) {
+                Routes_.Forget(number);  // the station is gone
+                continue;
+            }
+            edit.WriteString(section, "IpAddress", route.Address);
+            edit.WriteInteger(section, "IpPort", route.Port);
+        }
+        edits(edit);
+    });
+    Routes_.Saved(routes);
+    RefreshIndex();
+}
+
+void TIDataTest::FlushRoutes() {
+    if (Routes_.Unsaved().empty()) return;
+    UpdateStations([](TProfileEdit&) {});
+}
+
+void TIDataTest::WriteRoutesBehind() noexcept {
+    try {
+        FlushRoutes();
+    } catch (const std::exception& e) {
+        // Kept in memory: the next write tries again.
+        ShowError("StationsInfo", e.what());
+    }
 }
 
 std::vector<TStationEntry> TIDataTest::ListStations() const {
@@ -198,13 +275,20 @@ bool TIDataTest::ReadStation(int number, TStoredStation& station) const {
     const auto index = Index();
     int found = 0;
     station = TStoredStation();
-    return index->Find(index->Stations.find(number), found, station);
+    if (!index->Find(index->Stations.find(number), found, station)) return false;
+    station = WithRoute(number, station);
+    return true;
 }
 
-bool TIDataTest::FindStationByIp(const std::string& address, int& number) const {
+bool TIDataTest::FindStationByRoute(const std::string& address, int port, int& number) const {
+    if (const auto known = Routes_.NumberOf({address, port})) {
+        number = *known;
+        return true;
+    }
     const auto index = Index();
-    const auto it = index->ByIp.find(address);
-    if (it == index->ByIp.end()) return false;
+    const auto it = index->ByRoute.find(RouteKey(address, port));
+    // A station heard from elsewhere since the file was written has moved away.
+    if (it == index->ByRoute.end() || Routes_.Find(it->second)) return false;
     number = it->second;
     return true;
 }
@@ -213,15 +297,21 @@ bool TIDataTest::FindStationByPhone(const std::string& phone, int& number,
                                     TStoredStation& station) const {
     const auto index = Index();
     const auto it = index->ByPhone.find(phone);
-    return it != index->ByPhone.end() &&
-           index->Find(index->Stations.find(it->second), number, station);
+    if (it == index->ByPhone.end() ||
+        !index->Find(index->Stations.find(it->second), number, station))
+        return false;
+    station = WithRoute(number, station);
+    return true;
 }
 
 bool TIDataTest::FindStationByRtuAddress(int address, int& number, TStoredStation& station) const {
     const auto index = Index();
     const auto it = index->ByAddress.find(address);
-    return it != index->ByAddress.end() &&
-           index->Find(index->Stations.find(it->second), number, station);
+    if (it == index->ByAddress.end() ||
+        !index->Find(index->Stations.find(it->second), number, station))
+        return false;
+    station = WithRoute(number, station);
+    return true;
 }
 
 bool TIDataTest::Clashes(const TProfileData& data, int ownNumber, const std::string& name,
@@ -241,10 +331,11 @@ int TIDataTest::AddStation(const std::string& name, int linkKind, std::uint16_t 
                            const std::string& phone, int address) {
     CheckGbkName(name);
     int added = 0;
-    Stations_.Update([&](TProfileEdit& edit) {
+    UpdateStations([&](TProfileEdit& edit) {
         if (Clashes(edit, 0, name, linkKind, phone, address)) return;
         int n = 1;
         while (edit.SectionExists(std::to_string(n))) ++n;
+        Routes_.Forget(n);
         WriteStationKeys(edit, std::to_string(n), name, linkKind, loopsMask, phone, address);
         added = n;
     });
@@ -255,8 +346,9 @@ bool TIDataTest::UpdateStation(int number, const std::string& name, std::uint16_
                                const std::string& phone, int address, int linkKind) {
     CheckGbkName(name);
     bool updated = false;
-    Stations_.Update([&](TProfileEdit& edit) {
+    UpdateStations([&](TProfileEdit& edit) {
         if (Clashes(edit, number, name, linkKind, phone, address)) return;
+        Routes_.Forget(number);
         WriteStationKeys(edit, std::to_string(number), name, linkKind, loopsMask, phone, address);
         updated = true;
     });
@@ -264,13 +356,16 @@ bool TIDataTest::UpdateStation(int number, const std::string& name, std::uint16_
 }
 
 bool TIDataTest::DeleteStation(int number) {
-    Stations_.Update([&](TProfileEdit& edit) { edit.EraseSection(std::to_string(number)); });
+    UpdateStations([&](TProfileEdit& edit) {
+        Routes_.Forget(number);
+        edit.EraseSection(std::to_string(number));
+    });
     return true;
 }
 
 bool TIDataTest::SetAnswered(int number, bool answered) {
     bool done = false;
-    Stations_.Update([&](TProfileEdit& edit) {
+    UpdateStations([&](TProfileEdit& edit) {
         const std::string section = std::to_string(number);
         if (!edit.SectionExists(section)) return;
         edit.WriteBool(section, "Answered", answered);
@@ -280,20 +375,15 @@ bool TIDataTest::SetAnswered(int number, bool answered) {
 }
 
 bool TIDataTest::SetIpRoute(int number, const std::string& address, int port) {
-    bool done = false;
-    Stations_.Update([&](TProfileEdit& edit) {
-        const std::string section = std::to_string(number);
-        if (!edit.SectionExists(section)) return;
-        edit.WriteString(section, "IpAddress", address);
-        edit.WriteInteger(section, "IpPort", port);
-        done = true;
-    });
-    return done;
+    if (!Index()->Stations.contains(number)) return false;
+    Routes_.Set(number, {address, port});
+    return true;
 }
 
 void TIDataTest::ClearIpRoutes(const std::vector<int>& numbers) {
-    Stations_.Update([&](TProfileEdit& edit) {
+    UpdateStations([&](TProfileEdit& edit) {
         for (int number : numbers) {
+            Routes_.Forget(number);
             const std::string section = std::to_string(number);
             // Only a route that is there is cleared: writing the keys would add them.
             if (!edit.SectionExists(section) || (edit.ReadString(section, "IpAddress").empty() &&

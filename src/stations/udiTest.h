@@ -3,7 +3,9 @@
 // read-only place list LongLat.Ini, all in the program folder. The database operations of
 // the store interface do nothing here.
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/ProfileFile.h"
 #include "schedules/Themes.h"
 #include "stations/DataIntf.h"
+#include "stations/RouteBook.h"
 
 // What the store keeps of one station.
 struct TStoredStation {
@@ -51,7 +54,8 @@ public:
     // In file order; a section whose name is not a number ends the list.
     std::vector<TStationEntry> ListStations() const;
     bool ReadStation(int number, TStoredStation& station) const;
-    bool FindStationByIp(const std::string& address, int& number) const;
+    // The station whose terminal was last heard from this address and port.
+    bool FindStationByRoute(const std::string& address, int port, int& number) const;
     bool FindStationByPhone(const std::string& phone, int& number, TStoredStation& station) const;
     bool FindStationByRtuAddress(int address, int& number, TStoredStation& station) const;
     // The new station's number, or 0 when it clashes with a stored one. A name GBK cannot hold
@@ -62,7 +66,12 @@ public:
                        const std::string& phone, int address, int linkKind);
     bool DeleteStation(int number);
     bool SetAnswered(int number, bool answered);
+    // Look-ups see the new route at once; the file gets it within a second (FlushRoutes) or
+    // with the next write of the store, whichever comes first, and at the latest when the
+    // store ends.
     bool SetIpRoute(int number, const std::string& address, int port);
+    // Writes the routes that are only in memory now, in one write of the file.
+    void FlushRoutes();
     // Forgets the GPRS address of each of these stations, in one write of the file (none when
     // no station had one).
     void ClearIpRoutes(const std::vector<int>& numbers);
@@ -89,12 +98,22 @@ public:
 private:
     struct TStationIndex;
     std::shared_ptr<const TStationIndex> Index() const;
+    void RefreshIndex() const;
+    // The station as stored, with the route it has in memory.
+    TStoredStation WithRoute(int number, TStoredStation station) const;
+    // Every write of the station file: the routes waiting in memory go with it.
+    void UpdateStations(const std::function<void(TProfileEdit&)>& edits);
+    void WriteRoutesBehind() noexcept;
     bool Clashes(const TProfileData& data, int ownNumber, const std::string& name, int linkKind,
                  const std::string& phone, int address) const;
 
     TProfileFile Stations_;
     TProfileFile Themes_;
     TProfileFile Places_;
+    mutable std::mutex BuildLock_;
     mutable std::mutex IndexLock_;
     mutable std::shared_ptr<const TStationIndex> Index_;
+    // Writes of the station file under way (this process).
+    mutable std::atomic<int> Writing_{0};
+    TRouteBook Routes_{[this] { WriteRoutesBehind(); }};
 };

@@ -309,6 +309,10 @@ void TfrmTest::AddMessage(const std::string& line) {
     AddMessage(Q(line));
 }
 
+void TfrmTest::AddAlert(const std::string& line) {
+    AddMessage(Q(line), Qt::red);
+}
+
 void TfrmTest::RefreshLampModeLists() {
     for (TRtuPage* page : Pages_) page->RefreshLampModeLists();
 }

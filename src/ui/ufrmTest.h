@@ -66,6 +66,7 @@ public:
 
     // --- TCommView ---------------------------------------------------------------------
     void AddMessage(const std::string& line) override;
+    void AddAlert(const std::string& line) override;
     void StationRegistered(int stationNumber) override;
 
     bool PortOpen() const { return PortOpen_; }

@@ -58,6 +58,8 @@ TEST_F(SettingsTest, LoadingNormalisesAndFallsBackToDefaults) {
              s.Longitude = 102.7;
          }},
         {"[Other]\r\nRtuAddress=5\r\n", [](TSettings&) {}},
+        {"[System]\r\nGprsAllowedNetworks= 10.0.0.0/8, 172.16.0.0/12 \r\n",
+         [](TSettings& s) { s.GprsAllowedNetworks = "10.0.0.0/8, 172.16.0.0/12"; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.FileText);
@@ -94,6 +96,7 @@ TEST_F(SettingsTest, SavingWritesEveryKeyInOneSectionWithOneWrite) {
               "AdjustSunRise=0\r\n"
               "LastCommDevice=0\r\n"
               "WaitForSmsSendTimeOut=12000\r\n"
+              "GprsAllowedNetworks=\r\n"
               "[Other]\r\n"
               "Keep=1\r\n");
 }
@@ -115,6 +118,7 @@ TEST_F(SettingsTest, ProgramSettingsRoundTripThroughTheSettingsFile) {
     custom.StopBits = 2;
     custom.Parity = 4;
     custom.ServerPort = 6000;
+    custom.GprsAllowedNetworks = "10.64.0.0/10";
     custom.Longitude = 102.7;
     custom.Latitude = -33.8688;
     custom.TimeZone = -3.5;

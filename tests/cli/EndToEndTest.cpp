@@ -444,6 +444,9 @@ const FaultCase kFaults[] = {
     {"Drop", Road::Pty, "--drop 1", "read 161", 1, "未收到回应."},
     {"BadCrc", Road::Pty, "--bad-crc 1", "read 161", 1, "收到错误的回应."},
     {"BadCrcOverGprs", Road::Udp, "--bad-crc 1", "read 161", 1, "收到错误的回应."},
+    // A damaged acknowledgement is no write done.
+    {"BadCrcOnAWrite", Road::Pty, "--bad-crc 1", "write 161 07", 1, "收到错误的回应."},
+    {"BadCrcOnAWriteOverGprs", Road::Udp, "--bad-crc 1", "write 161 07", 1, "收到错误的回应."},
     {"WrongAddress", Road::Pty, "--wrong-address 9", "read 161", 1, "未收到回应."},
     // Over GPRS the reply of another controller is reported by where it came from, and the
     // client gives up after the reply time.

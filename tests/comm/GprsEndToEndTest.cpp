@@ -210,4 +210,34 @@ TEST_F(GprsEndToEnd, SelectingStationsWhileTheSenderSendsAndRepliesArrive) {
     EXPECT_TRUE(done) << answered << " commands answered, " << answersShown() << " shown";
 }
 
+// Two cabinets behind one carrier NAT address: their terminals differ only by port, and a
+// frame that names this controller is this station's reply only when it comes through this
+// station's terminal.
+TEST_F(GprsEndToEnd, TerminalsBehindOneAddressAreToldApartByPort) {
+    UdpTerminal own, other;
+    Register(other, kOtherId);
+    Register(own, kOwnId);
+    SelectOwnStation(own.Port());
+    CurrentRtu()->ReadItemNow(kCenterAddress);
+    ASSERT_EQ(Await(own, 1).size(), 1u);
+    EXPECT_TRUE(Bridge.RunUntil([&] { return HasPosted({WM_STATION_MARK, Own, 0}); }, kWaitMs));
+    EXPECT_FALSE(HasPosted({WM_STATION_MARK, Other, 0}));
+
+    // The other cabinet's terminal brings a frame naming controller 1: reported as another
+    // cabinet's data, not taken as the answer.
+    ASSERT_TRUE(other.SendTo(UdpServerPort(),
+                             DataEnvelope(kOtherId, OnTheWire(CenterAddressReply(1, 3)))));
+    EXPECT_TRUE(
+        Bridge.RunUntil([&] { return HasLine("从控制点一号柜收到了控制端地址码数据."); }, kWaitMs));
+    EXPECT_FALSE(HasPosted({WM_DATA_ITEM, kCenterAddress, 0}));
+    EXPECT_NE(CurrentParameters().CenterAddress, 3);
+
+    ASSERT_TRUE(
+        own.SendTo(UdpServerPort(), DataEnvelope(kOwnId, OnTheWire(CenterAddressReply(1, 7)))));
+    EXPECT_TRUE(
+        Bridge.RunUntil([&] { return HasLine("从一号柜收到了正确的控制端地址码数据."); }, kWaitMs));
+    EXPECT_TRUE(HasPosted({WM_DATA_ITEM, kCenterAddress, 0}));
+    EXPECT_EQ(CurrentParameters().CenterAddress, 7);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -31,6 +32,7 @@ namespace {
 constexpr const char* kId = "13800000001";
 constexpr const char* kSentinelId = "13899999999";
 constexpr const char* kUnknownId = "13700000000";
+constexpr int kWaitMs = 30000;  // steady-time guard, never reached when all is well
 
 // A read reply of item 161 from controller 1 (plain).
 TBytes Reply161(std::uint8_t address = 1, const TBytes& data = "\x12\x34") {
@@ -90,6 +92,23 @@ protected:
         std::lock_guard<std::timed_mutex> guard(slot.InputLock);
         return {slot.InputLines.begin(), slot.InputLines.end()};
     }
+    // Sends through the socket and runs the main thread until the server has handled the
+    // datagram: a test request sent after it from the same socket is answered after it.
+    std::vector<TBytes> ThroughSocket(UdpTerminal& from, const TBytes& datagram) {
+        std::vector<TBytes> got;
+        EXPECT_TRUE(from.SendTo(UdpServerPort(), datagram));
+        EXPECT_TRUE(from.SendTo(UdpServerPort(), "GPRS Test..."));
+        EXPECT_TRUE(Bridge.RunUntil(
+            [&] {
+                TBytes bytes;
+                while (from.Receive(bytes, 0)) got.push_back(bytes);
+                return !got.empty() && got.back() == "GPRS Ok.";
+            },
+            kWaitMs));
+        if (!got.empty()) got.pop_back();
+        return got;
+    }
+    std::string ErrorLog() { return GbkToUtf8(ReadWholeFile(ErrorLogFile(Now()))); }
     std::string Unit(const std::string& id, const TBytes& frame) {
         return std::string(kLoopback) + ":" + std::to_string(Terminal.Port()) + ":" + id + ":" +
                frame;
@@ -130,6 +149,7 @@ TEST_F(UdpServerTest, RegistrationWritesTheRouteOnceAndIsAnsweredTwiceEveryTime)
     EXPECT_EQ(View.Registered, std::vector<int>{Number});
     EXPECT_EQ(View.Lines, std::vector<std::string>{"控制点一号柜注册成功."});
 
+    Store().FlushRoutes();
     const std::string file = ReadWholeFile(Dir / "StationsInfo.Ini");
     FromTerminal(Registration(kId));
     EXPECT_EQ(Replies(), twice);
@@ -214,6 +234,105 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   0}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TBytes WithBadCrc(TBytes frame) {
+    frame.back() = static_cast<char>(frame.back() ^ 0x01);
+    return frame;
+}
+
+// Knowing a terminal's identifier must not be enough to pull its cabinet's route away.
+TEST_F(UdpServerTest, DataMovesTheRouteOnlyWithAWholeFrameOfTheStationsController) {
+    const struct {
+        const char* Name;
+        TBytes Datagram;
+        bool Moves;
+    } cases[] = {
+        {"bare data header", TBytes("\x7B\x09\x00\x10", 4) + kId, false},
+        {"frame with a bad CRC", DataEnvelope(kId, OnTheWire(WithBadCrc(Reply161(1)))), false},
+        {"whole frame of another controller", DataEnvelope(kId, OnTheWire(Reply161(2))), false},
+        {"whole frame of the station's controller", DataEnvelope(kId, OnTheWire(Reply161(1))),
+         true},
+        {"registration", Registration(kId), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_TRUE(Store().SetIpRoute(Number, kLoopback, Terminal.Port()));
+        View.Registered.clear();
+        UdpTerminal intruder;
+        ThroughSocket(intruder, c.Datagram);
+        EXPECT_EQ(Stored(Number).IpPort, c.Moves ? intruder.Port() : Terminal.Port());
+        EXPECT_EQ(View.Registered, c.Moves ? std::vector<int>{Number} : std::vector<int>{});
+    }
+    // A damaged frame still reaches the sender, which refuses it with its own line.
+    const std::vector<TBytes> inputs = Inputs();
+    EXPECT_EQ(
+        std::count_if(inputs.begin(), inputs.end(),
+                      [&](const TBytes& unit) { return unit.ends_with(WithBadCrc(Reply161(1))); }),
+        1);
+}
+
+TEST_F(UdpServerTest, ARouteMovingToAnotherAddressIsARedLineAndALogLine) {
+    FromTerminal(Registration(kId));  // the first route is no move
+    ASSERT_TRUE(Store().SetIpRoute(Number, kLoopback, Terminal.Port() + 1));
+    FromTerminal(Registration(kId));  // nor is a new port of the same address
+    EXPECT_TRUE(View.Alerts.empty());
+
+    // A data datagram sends nothing back, so the sender's address may be any.
+    HandleDatagram(DataEnvelope(kId, OnTheWire(Reply161(1))), "10.0.0.5", 5001);
+    const std::string line =
+        "控制点一号柜的GPRS地址由127.0.0.1:" + std::to_string(Terminal.Port()) +
+        "变为10.0.0.5:5001.";
+    EXPECT_EQ(View.Alerts, std::vector<std::string>{line});
+    EXPECT_EQ(Stored(Number).IpAddress, "10.0.0.5");
+    EXPECT_NE(ErrorLog().find(line), std::string::npos) << ErrorLog();
+}
+
+TEST_F(UdpServerTest, DatagramsFromOutsideTheAllowedNetworksAreDroppedCountedAndLoggedSparingly) {
+    TScopedManualClock clock(EncodeDateTime(2024, 3, 10, 20, 0, 0));
+    Settings().GprsAllowedNetworks = "10.0.0.0/8, 192.168.1.7";
+    ASSERT_TRUE(StartUdpLink());
+    StopSender();
+    const std::uint64_t before = UdpDroppedDatagrams();
+    const auto countLogLines = [this] {
+        const std::string log = ErrorLog();
+        size_t count = 0;
+        for (size_t at = log.find("GPRS过滤"); at != std::string::npos;
+             at = log.find("GPRS过滤", at + 1))
+            ++count;
+        return count;
+    };
+
+    for (const TBytes& datagram :
+         {TBytes("GPRS Test..."), Registration(kId), DataEnvelope(kId, OnTheWire(Reply161(1)))})
+        ASSERT_TRUE(Terminal.SendTo(UdpServerPort(), datagram));
+    ASSERT_TRUE(Bridge.RunUntil([&] { return UdpDroppedDatagrams() == before + 3; }, kWaitMs));
+    TBytes answer;
+    EXPECT_FALSE(Terminal.Receive(answer, 0)) << HexOf(answer);
+    EXPECT_TRUE(View.Lines.empty());
+    EXPECT_EQ(Stored(Number).IpAddress, "");
+    EXPECT_TRUE(Inputs().empty());
+    EXPECT_EQ(countLogLines(), 1u);
+    EXPECT_NE(ErrorLog().find("丢弃了1个"), std::string::npos) << ErrorLog();
+
+    // Within the minute only counted; after it one line tells how many came meanwhile.
+    clock.Clock().AdvanceMilliSeconds(59 * 1000);
+    ASSERT_TRUE(Terminal.SendTo(UdpServerPort(), "GPRS Test..."));
+    ASSERT_TRUE(Bridge.RunUntil([&] { return UdpDroppedDatagrams() == before + 4; }, kWaitMs));
+    EXPECT_EQ(countLogLines(), 1u);
+    clock.Clock().AdvanceMilliSeconds(2 * 1000);
+    ASSERT_TRUE(Terminal.SendTo(UdpServerPort(), "GPRS Test..."));
+    ASSERT_TRUE(Bridge.RunUntil([&] { return UdpDroppedDatagrams() == before + 5; }, kWaitMs));
+    EXPECT_EQ(countLogLines(), 2u);
+    EXPECT_NE(ErrorLog().find("丢弃了4个"), std::string::npos) << ErrorLog();
+
+    // A network that holds the terminal lets it through.
+    Settings().GprsAllowedNetworks = "10.0.0.0/8, 127.0.0.0/8";
+    ASSERT_TRUE(StartUdpLink());
+    StopSender();
+    EXPECT_TRUE(ThroughSocket(Terminal, Registration(kId)).size() == 2);
+    EXPECT_EQ(Stored(Number).IpPort, Terminal.Port());
+    EXPECT_EQ(UdpDroppedDatagrams(), before + 5);
+}
 
 TEST_F(UdpServerTest, ABusyInputListLosesTheFrameAndTheRest) {
     std::promise<void> held, release;

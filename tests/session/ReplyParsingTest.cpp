@@ -436,6 +436,37 @@ TEST_P(ReplyParsing, AcknowledgementsOfEveryItemAreAccepted) {
     EXPECT_EQ(P().CenterAddress, 0);
 }
 
+// One bit changed on the way: whatever the frame says, it is refused and nothing is stored.
+TEST_P(ReplyParsing, FrameWithABadCrcIsRefusedWhateverItCarries) {
+    const auto flipped = [](TBytes frame, size_t at) {
+        frame[at] = static_cast<char>(frame[at] ^ 0x01);
+        return frame;
+    };
+    const TBytes read = Reply(Item::CenterAddress, Hex("07"));
+    const TBytes acknowledgement = Reply(Item::CenterAddress, TBytes(), 1, 1, Frame::kWriteKind);
+    const TBytes middle = Reply(Item::HolidaysList, Hex("10 01"), 3, 2);
+    const struct {
+        const char* Kind;
+        TBytes Frame;
+    } cases[] = {
+        {"read reply, data byte", flipped(read, read.size() - 3)},
+        {"read reply, CRC byte", flipped(read, read.size() - 1)},
+        {"acknowledgement", flipped(acknowledgement, acknowledgement.size() - 2)},
+        {"middle packet", flipped(middle, middle.size() - 1)},
+    };
+    ASSERT_TRUE(Session().ParseReply(Reply(Item::HolidaysList, Hex("01 01"), 3, 1)));
+    const TBytes pending = Session().PendingPackets;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        ASSERT_NE(TRtu6::ReplyItem(c.Frame), Frame::kNotAFrame);
+        EXPECT_FALSE(Session().ParseReply(c.Frame));
+    }
+    EXPECT_EQ(P().CenterAddress, 0);
+    EXPECT_EQ(Session().PendingPackets, pending);
+    EXPECT_TRUE(Session().ParseReply(read));
+    EXPECT_EQ(P().CenterAddress, 7);
+}
+
 TEST_P(ReplyParsing, StampThatIsNoDateIsRefused) {
     if (!Stamped()) GTEST_SKIP() << "frames without time stamp carry no date";
     const TBytes frame = ControllerReply(Session().AddressBytes(), kRead, Item::CenterAddress,

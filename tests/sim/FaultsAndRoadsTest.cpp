@@ -29,7 +29,7 @@ public:
         : Pc(timeStamp),
           State(WithAddress(TSimState::Defaults(kNow - 1))),
           Handler(State, timeStamp),
-          Faults(faults, timeStamp),
+          Faults(faults),
           Log(LogText),
           Controller(Handler, Faults, Log, [this] { return SteadyMs; }) {}
 

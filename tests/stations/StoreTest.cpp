@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include "comm/TaskSink.h"
 #include "platform/CheckError.h"
 #include "platform/Encoding.h"
+#include "platform/ProfileFile.h"
 #include "stations/udiTest.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"
@@ -83,7 +88,7 @@ TEST_F(StoreTest, UpdateClearsTheRegisteredRoute) {
     EXPECT_EQ(s.IpPort, 6000);
     EXPECT_TRUE(s.Answered);
     int found = 0;
-    EXPECT_TRUE(store_.FindStationByIp("10.1.2.3", found));
+    EXPECT_TRUE(store_.FindStationByRoute("10.1.2.3", 6000, found));
     EXPECT_EQ(found, n);
 
     ASSERT_TRUE(store_.UpdateStation(n, "站", 0x8001, "00000000007", 8, 2));
@@ -93,7 +98,7 @@ TEST_F(StoreTest, UpdateClearsTheRegisteredRoute) {
     EXPECT_FALSE(s.Answered);
     EXPECT_EQ(s.LoopsMask, 0x8001);
     EXPECT_EQ(s.RtuAddress, 8);
-    EXPECT_FALSE(store_.FindStationByIp("10.1.2.3", found));
+    EXPECT_FALSE(store_.FindStationByRoute("10.1.2.3", 6000, found));
 
     EXPECT_FALSE(store_.SetIpRoute(99, "10.1.2.3", 1));
     EXPECT_FALSE(store_.SetAnswered(99, true));
@@ -106,6 +111,7 @@ TEST_F(StoreTest, ClearingRoutesIsOneWriteAndOnlyWhereARouteIs) {
     const int c = Add("丙", 0, "", 3);
     ASSERT_TRUE(store_.SetIpRoute(a, "10.1.2.3", 6000));
     ASSERT_TRUE(store_.SetIpRoute(c, "", 7));
+    store_.FlushRoutes();
     const auto writes = store_.StationsFile().WriteCount();
 
     store_.ClearIpRoutes({a, b, c, 99});
@@ -117,7 +123,7 @@ TEST_F(StoreTest, ClearingRoutesIsOneWriteAndOnlyWhereARouteIs) {
         EXPECT_EQ(s.IpPort, 0) << n;
     }
     int found = 0;
-    EXPECT_FALSE(store_.FindStationByIp("10.1.2.3", found));
+    EXPECT_FALSE(store_.FindStationByRoute("10.1.2.3", 6000, found));
     TStoredStation s;
     EXPECT_FALSE(store_.ReadStation(99, s)) << "no section made for an unknown station";
 
@@ -129,7 +135,8 @@ TEST_F(StoreTest, ClearingRoutesIsOneWriteAndOnlyWhereARouteIs) {
 TEST_F(StoreTest, FindsTheFirstMatchInFileOrder) {
     dir_.Write("StationsInfo.Ini",
                "[5]\r\nName=a\r\nPhoneNumber=111\r\nRtuAddress=9\r\n"
-               "[2]\r\nName=b\r\nPhoneNumber=111\r\nRtuAddress=9\r\nIpAddress=1.2.3.4\r\n");
+               "[2]\r\nName=b\r\nPhoneNumber=111\r\nRtuAddress=9\r\nIpAddress=1.2.3.4\r\n"
+               "IpPort=5\r\n");
     int number = 0;
     TStoredStation s;
     ASSERT_TRUE(store_.FindStationByPhone("111", number, s));
@@ -137,7 +144,7 @@ TEST_F(StoreTest, FindsTheFirstMatchInFileOrder) {
     EXPECT_EQ(s.Name, "a");
     ASSERT_TRUE(store_.FindStationByRtuAddress(9, number, s));
     EXPECT_EQ(number, 5);
-    ASSERT_TRUE(store_.FindStationByIp("1.2.3.4", number));
+    ASSERT_TRUE(store_.FindStationByRoute("1.2.3.4", 5, number));
     EXPECT_EQ(number, 2);
     EXPECT_FALSE(store_.FindStationByPhone("11", number, s));
     EXPECT_FALSE(store_.FindStationByRtuAddress(8, number, s));
@@ -349,5 +356,103 @@ TEST_F(StoreTest, SavedScheduleEdgeCases) {
     for (const char* bad : {"a\r\nb", "x]y", "[x", "a=b", ";a", "", " a", "方案한"}) {
         EXPECT_THROW(store_.SaveSchedule(bad, SampleSchedule()), TCheckError) << bad;
         EXPECT_EQ(dir_.Read("ThemesInfo.Ini"), disk) << bad;
+    }
+}
+
+class RouteWriteBehindTest : public StoreTest {
+protected:
+    static constexpr int kStations = 200;
+
+    void SetUp() override {
+        std::string text;
+        for (int n = 1; n <= kStations; ++n)
+            text += "[" + std::to_string(n) + "]\r\nName=s" + std::to_string(n) +
+                    "\r\nCommDevice=2\r\nRtuAddress=" + std::to_string(n) +
+                    "\r\nPhoneNumber=" + Id(n) + "\r\nIpAddress=\r\nIpPort=0\r\n";
+        dir_.Write("StationsInfo.Ini", text);
+    }
+    static std::string Id(int n) { return std::to_string(13800000000LL + n); }
+    static int PortOf(int n) { return 20000 + n; }
+    // The routes the file on disk holds, read without the store.
+    int RoutesOnDisk() const {
+        const TProfileData disk = TProfileData::Parse(dir_.Read("StationsInfo.Ini"));
+        int count = 0;
+        for (int n = 1; n <= kStations; ++n) {
+            const std::string section = std::to_string(n);
+            count += disk.ReadString(section, "IpAddress") == "10.0.0.1" &&
+                     disk.ReadInteger(section, "IpPort", 0) == PortOf(n);
+        }
+        return count;
+    }
+};
+
+TEST_F(RouteWriteBehindTest, RoutesAreSeenAtOnceAndAllReachTheFile) {
+    for (int n = 1; n <= kStations; ++n) {
+        ASSERT_TRUE(store_.SetIpRoute(n, "10.0.0.1", PortOf(n)));
+        int number = 0;
+        TStoredStation s;
+        ASSERT_TRUE(store_.FindStationByPhone(Id(n), number, s));
+        EXPECT_EQ(s.IpAddress, "10.0.0.1");
+        EXPECT_EQ(s.IpPort, PortOf(n));
+        ASSERT_TRUE(store_.FindStationByRoute("10.0.0.1", PortOf(n), number));
+        EXPECT_EQ(number, n);
+        ASSERT_TRUE(store_.FindStationByRtuAddress(n, number, s));
+        EXPECT_EQ(s.IpPort, PortOf(n));
+    }
+    // The writer thread puts them on disk without being asked.
+    for (int waited = 0; RoutesOnDisk() < kStations && waited < 600; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(RoutesOnDisk(), kStations);
+
+    // A terminal that moved on is no longer found at its old route.
+    ASSERT_TRUE(store_.SetIpRoute(1, "10.0.0.2", 7));
+    int number = 0;
+    EXPECT_FALSE(store_.FindStationByRoute("10.0.0.1", PortOf(1), number));
+    ASSERT_TRUE(store_.FindStationByRoute("10.0.0.2", 7, number));
+    EXPECT_EQ(number, 1);
+}
+
+TEST_F(RouteWriteBehindTest, TheStoreWritesWhatIsLeftWhenItEnds) {
+    {
+        TIDataTest other(dir_.Path());
+        for (int n = 1; n <= kStations; ++n)
+            ASSERT_TRUE(other.SetIpRoute(n, "10.0.0.1", PortOf(n)));
+    }
+    EXPECT_EQ(RoutesOnDisk(), kStations);
+}
+
+// A route heard before the station was edited, deleted or its route cleared must not come back
+// with a later write.
+TEST_F(RouteWriteBehindTest, EditsDropTheRouteHeardBefore) {
+    const struct {
+        const char* Edit;
+        std::function<void(TIDataTest&)> Run;
+    } cases[] = {
+        {"update", [](TIDataTest& s) { ASSERT_TRUE(s.UpdateStation(1, "s1", 0, Id(1), 1, 2)); }},
+        {"clear", [](TIDataTest& s) { s.ClearIpRoutes({1}); }},
+        {"delete and add",
+         [](TIDataTest& s) {
+             ASSERT_TRUE(s.DeleteStation(1));
+             ASSERT_EQ(s.AddStation("new", 2, 0, "13900000000", 999), 1);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Edit);
+        SetUp();
+        {
+            TIDataTest store(dir_.Path());
+            ASSERT_TRUE(store.SetIpRoute(1, "10.0.0.9", 9));
+            ASSERT_TRUE(store.SetIpRoute(2, "10.0.0.1", PortOf(2)));
+            c.Run(store);
+            TStoredStation s;
+            ASSERT_TRUE(store.ReadStation(1, s));
+            EXPECT_EQ(s.IpAddress, "");
+            EXPECT_EQ(s.IpPort, 0);
+            int number = 0;
+            EXPECT_FALSE(store.FindStationByRoute("10.0.0.9", 9, number));
+        }
+        const TProfileData disk = TProfileData::Parse(dir_.Read("StationsInfo.Ini"));
+        EXPECT_EQ(disk.ReadString("1", "IpAddress"), "");
+        EXPECT_EQ(disk.ReadInteger("2", "IpPort", 0), PortOf(2)) << "other routes are kept";
     }
 }

@@ -13,8 +13,10 @@ public:
     ~RecordingCommView() override { SetCommView(nullptr); }
 
     void AddMessage(const std::string& line) override { Lines.push_back(line); }
+    void AddAlert(const std::string& line) override { Alerts.push_back(line); }
     void StationRegistered(int stationNumber) override { Registered.push_back(stationNumber); }
 
     std::vector<std::string> Lines;
+    std::vector<std::string> Alerts;
     std::vector<int> Registered;
 };

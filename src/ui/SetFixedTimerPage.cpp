@@ -24,11 +24,14 @@
 #include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
 #include "stations/udiTest.h"
+#include "ui/ChooseLampsModeFrm.h"
+#include "ui/ChooseLoopModeFrm.h"
 #include "ui/RtuApplication.h"
 #include "ui/StationLoops.h"
 #include "ui/ThemeChartView.h"
 #include "ui/UiText.h"
 #include "ui/WidgetNames.h"
+#include "ui/ufrmChooseTheme.h"
 
 namespace {
 
@@ -85,6 +88,17 @@ TSetFixedTimerPage::TSetFixedTimerPage(QWidget* parent)
     layout->addWidget(BuildDescription());
     layout->addStretch(1);
     ConnectButtons();
+    ScheduleDialogs_.EditNormalLoop = [this](const TOnOffInfo& loop) {
+        return TfrmChooseLoopMode::Execute(loop, this);
+    };
+    ScheduleDialogs_.EditStreetLampLoop = [this](const TOnOffInfo& loop, TStation* station) {
+        return TfrmChooseLampsMode::Execute(loop, station, this);
+    };
+    ScheduleDialogs_.ChooseTheme = [this](TThemeChoice choice, const std::string& preset) {
+        return TfrmChooseTheme::Execute(
+            choice == TThemeChoice::Load ? TfrmChooseTheme::ctLoad : TfrmChooseTheme::ctSave,
+            preset, this);
+    };
 
     SetReplyDisplay({
         {kAllListsItem,

@@ -22,6 +22,7 @@
 #include "ui/StationLoops.h"
 #include "ui/UiText.h"
 #include "ui/WidgetNames.h"
+#include "ui/ufrmChooseMode.h"
 
 namespace {
 
@@ -64,6 +65,12 @@ TSetTempTimerPage::TSetTempTimerPage(QWidget* parent)
         {kAllListsItem, [this] { ShowTempOnOff(); }},
         {kTempTimerItem, [this] { ShowTempOnOff(); }},
     });
+    ChooseLampMode_ = [this](TStation* station, int mode,
+                             bool saving) -> std::optional<std::pair<int, bool>> {
+        const auto chosen = TfrmChooseMode::Execute(station, {mode, saving}, this);
+        if (!chosen) return std::nullopt;
+        return std::make_pair(chosen->Mode, chosen->Saving);
+    };
     ShowLampMode();
     UpdateTempOnModeEnabled();
 }

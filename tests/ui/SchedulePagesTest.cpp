@@ -2,6 +2,7 @@
 // before a write, and end to end against the simulated controller (the cable over a
 // pseudo-terminal, and one round trip over GPRS).
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -9,9 +10,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTimeEdit>
+#include <QTimer>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -354,11 +357,22 @@ TEST_F(SchedulePagesTest, ALoopEditedAndWrittenWithTheTabReadsBackTheSame) {
     TickLampBox(5);
     TSetFixedTimerPage* page = FixedPage();
     page->Themes().Theme(kNormalThemeId) = SamplePlans().Normal;
-    // Modes a controller's list can give back: before sunset, fixed, sunrise.
-    const TOnOffInfo edited = Pairs({Pair(kModeBeforeSunset, Hm(0, 30), kModeFixed, Hm(23, 30)),
-                                     Pair(kModeFixed, Hm(4, 30), kModeSun, 0)});
-    page->SetScheduleDialogs(
-        {[&](const TOnOffInfo&) { return std::optional<TOnOffInfo>(edited); }, {}, {}});
+    // Loop 6 in its own dialog, answered as a user would: switched on at 19:15, off at 23:45.
+    const TOnOffInfo edited = Pairs({Pair(kModeFixed, Hm(19, 15), kModeFixed, Hm(23, 45))});
+    QTimer::singleShot(0, page, [] {
+        QWidget* form = QApplication::activeModalWidget();
+        ASSERT_TRUE(form && form->objectName() == "frmChooseLoopMode");
+        form->findChild<QRadioButton*>("rbYes")->click();
+        form->findChild<QRadioButton*>("rbCustomOnTime")->click();
+        form->findChild<QTimeEdit*>("dtpOnTime")->setTime(QTime(19, 15));
+        form->findChild<QRadioButton*>("rbCustomOffTime")->click();
+        form->findChild<QTimeEdit*>("dtpOffTime")->setTime(QTime(23, 45));
+        form->findChild<QPushButton*>("btnOk")->click();
+    });
+    // A dialog the answer above did not close is closed here, so the test ends either way.
+    QTimer::singleShot(30000, page, [] {
+        if (QWidget* form = QApplication::activeModalWidget()) form->close();
+    });
     Press(Find<QLabel>("lblLoopMemo6"));
     const TTheme written = page->Themes().Theme(kNormalThemeId);
     ASSERT_TRUE(SameLoop(written.Loop(6), edited));

@@ -35,7 +35,6 @@ struct TFaultOptions {
 
 class TFaultInjector {
 public:
-    // `timeStamp`: the reply frames carry time stamps (where their packet numbers lie).
     explicit TFaultInjector(const TFaultOptions& options);
 
     const TFaultOptions& Options() const { return Options_; }

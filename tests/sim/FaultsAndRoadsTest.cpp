@@ -266,11 +266,11 @@ TEST(Faults, SplitAndDoubleShapeTheTransfers) {
     TFaultOptions faults;
     const TBytes a = "first unit", b = "second unit";
     faults.Double = true;
-    EXPECT_EQ(TFaultInjector(faults, false).Transfers({a}), std::vector<TBytes>{a + a});
-    EXPECT_EQ(TFaultInjector(faults, false).Transfers({a, b, a}), (std::vector<TBytes>{a + b, a}));
+    EXPECT_EQ(TFaultInjector(faults).Transfers({a}), std::vector<TBytes>{a + a});
+    EXPECT_EQ(TFaultInjector(faults).Transfers({a, b, a}), (std::vector<TBytes>{a + b, a}));
     faults.Double = false;
     faults.Split = true;
-    const std::vector<TBytes> parts = TFaultInjector(faults, false).Transfers({a});
+    const std::vector<TBytes> parts = TFaultInjector(faults).Transfers({a});
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_FALSE(parts[0].empty());
     EXPECT_EQ(parts[0] + parts[1], a);

@@ -137,6 +137,8 @@ void TReadDataPage::ShowHistory() {
     AppendDataLog(records);
     if (!records.empty()) memStatusList->appendPlainText(MemoText(records));
     memStatusList->moveCursor(QTextCursor::End);
+    // The newest record in view from its time stamp on, not scrolled to its line's end.
+    memStatusList->moveCursor(QTextCursor::StartOfLine);
 }
 
 void TReadDataPage::OpenDataLog() {

@@ -12,6 +12,7 @@
 #include "stations/LampModeTexts.h"
 #include "stations/Station6Class.h"
 #include "ui/PageWidgets.h"
+#include "ui/RedefineLampsMaskFrm.h"
 #include "ui/RtuApplication.h"
 #include "ui/SettingNewPage.h"
 #include "ui/UiText.h"
@@ -64,8 +65,10 @@ QWidget* TSettingNewPage::BuildLampModeTab(TLampModeList& list, const char* kind
             [this, &list] { UpdateRestoreButton(list); });
     connect(list.List, &QListWidget::currentRowChanged, this,
             [this, &list] { UpdateRestoreButton(list); });
-    // The mask editor is not part of this program yet.
-    setUp->setEnabled(false);
+    connect(setUp, &QPushButton::clicked, this,
+            [this, &list] { RunGuarded([&] { EditLampMasks(list); }); });
+    connect(list.List, &QListWidget::itemDoubleClicked, this,
+            [this, &list] { RunGuarded([&] { EditLampMasks(list); }); });
     connect(list.Restore, &QPushButton::clicked, this,
             [this, &list] { RunGuarded([&] { RestoreLampMode(list); }); });
 
@@ -107,5 +110,15 @@ void TSettingNewPage::RestoreLampMode(TLampModeList& list) {
     if (!station || mode == 0) return;
     if (!Confirm(RestoreDefaultQuestion(station->Name(), mode))) return;
     station->LampsMask().SetMask(mode, {});
+    Host()->RefreshLampModeLists();
+}
+
+// The mask editor opens at the selected mode, or at the list's first mode when none is
+// selected; what it applied shows in both lists afterwards.
+void TSettingNewPage::EditLampMasks(TLampModeList& list) {
+    TStation6Test* station = CurrentStation();
+    if (!station) return;
+    const int selected = SelectedLampMode(list);
+    TfrmRedefineLampsMask::Execute(*station, selected > 0 ? selected : list.First, false, this);
     Host()->RefreshLampModeLists();
 }

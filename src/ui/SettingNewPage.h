@@ -56,6 +56,7 @@ private:
     int SelectedLampMode(const TLampModeList& list) const;
     void UpdateRestoreButton(TLampModeList& list);
     void RestoreLampMode(TLampModeList& list);
+    void EditLampMasks(TLampModeList& list);
 
     // Reply display.
     void ShowOnCorrection();

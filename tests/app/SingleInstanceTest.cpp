@@ -18,6 +18,24 @@ constexpr const char* kName = "rtu-utility";
 
 class SingleInstanceTest : public ::testing::Test {
 protected:
+    // Whether the process runs the named program (its exec is done), waiting up to 60 s.
+    static bool WaitUntilRunning(pid_t pid, const std::string& program) {
+        const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+        for (int i = 0; i < 6000; ++i) {
+            char target[4096];
+            const ssize_t size = ::readlink(link.c_str(), target, sizeof target - 1);
+            if (size > 0) {
+                const std::string path(target, static_cast<std::size_t>(size));
+                if (path.size() > program.size() &&
+                    path.compare(path.size() - program.size() - 1, std::string::npos,
+                                 "/" + program) == 0)
+                    return true;
+            }
+            ::usleep(10000);
+        }
+        return false;
+    }
+
     // A child process that takes the marker and then waits to be killed; answers its pid once
     // it holds the marker, or -1.
     pid_t StartHolder() {
@@ -81,6 +99,9 @@ TEST_F(SingleInstanceTest, ProgramsStartedByTheHolderDoNotInheritTheMarker) {
         char sleep[] = "sleep", seconds[] = "60";
         char* argv[] = {sleep, seconds, nullptr};
         ASSERT_EQ(::posix_spawnp(&helper, "sleep", nullptr, nullptr, argv, environ), 0);
+        // Until its exec the child still shares the lock (a spawn may fork first, as it does
+        // under the sanitizers): the marker is only checked once the helper program runs.
+        ASSERT_TRUE(WaitUntilRunning(helper, "sleep"));
     }
     TSingleInstanceGuard next;
     EXPECT_EQ(next.Acquire(kName, Folder_.Path()), TInstanceLock::Acquired);

@@ -3,6 +3,7 @@
 // a pseudo-terminal in direct-cable mode; the commands are caught where the session posts them,
 // and the replies come from rtu-sim.
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -455,6 +457,44 @@ TEST_F(ParameterPagesTest, LampModeListsShowTheStationsMasksAndRestoreAfterTheQu
     EXPECT_EQ(fixed->currentRow(), 2) << "the selection survives the refill";
     EXPECT_FALSE(restore->isEnabled());
     EXPECT_TRUE(Store->Tasks.empty()) << "restoring is local";
+}
+
+TEST_F(ParameterPagesTest, TheMaskEditorOpensAtTheSelectedModeAndItsMaskShowsInTheList) {
+    TStation6Test* station = CurrentStation();
+    ASSERT_NE(station, nullptr);
+    Window->RefreshLampModeLists();
+    auto* fixed = Find<QListWidget>("lbFixedLampsModes");
+    auto* custom = Find<QListWidget>("lbCustomLampsModes");
+    fixed->setCurrentRow(2);
+    custom->setCurrentRow(-1);
+    // What the editor showed when it opened: its list's selected entry.
+    std::optional<QString> shownFixed, shownCustom;
+    // The editor lists one half: modes 1..15 or 16..30.
+    const auto answer = [](std::optional<QString>& shown, const TBytes& mask, int firstMode) {
+        QTimer::singleShot(0, [&shown, mask, firstMode] {
+            QWidget* form = QApplication::activeModalWidget();
+            ASSERT_TRUE(form && form->objectName() == "frmRedefineLampsMask");
+            auto* list = form->findChild<QListWidget*>("lbLampsMode");
+            shown = list->currentItem() ? list->currentItem()->text() : QString();
+            // What the user clicks ends up in the station; here it is set directly and the
+            // editor is cancelled, so the refill afterwards is the page's own.
+            CurrentStation()->LampsMask().SetMask(firstMode + list->currentRow(), mask);
+            form->close();
+        });
+    };
+    answer(shownFixed, Hex("01 00 00 00"), 1);
+    Click("btnSetUpFixedLampsModes");
+    ASSERT_TRUE(shownFixed.has_value()) << "the editor did not open";
+    EXPECT_TRUE(shownFixed->startsWith("大灯")) << shownFixed->toStdString();
+    EXPECT_EQ(fixed->item(2)->text(), "大灯        (01 00 00 00)");
+
+    // A double click on the custom list with nothing selected opens at its first mode.
+    answer(shownCustom, Hex("03"), 16);
+    emit custom->itemDoubleClicked(custom->item(0));
+    ASSERT_TRUE(shownCustom.has_value()) << "the editor did not open";
+    EXPECT_TRUE(shownCustom->startsWith("自定义1")) << shownCustom->toStdString();
+    EXPECT_EQ(custom->item(0)->text(), "自定义1     (03 00 00 00)");
+    EXPECT_TRUE(Store->Tasks.empty()) << "editing masks is local";
 }
 
 // The pages against the simulated controller on the cable.

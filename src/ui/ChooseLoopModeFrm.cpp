@@ -106,13 +106,13 @@ QGroupBox* TfrmChooseLoopMode::BuildSide(TSide& side, QLabel*& sunLabel) {
     side.Modes = new QButtonGroup(group);
     const auto& buttons = side.On ? kOnButtons : kOffButtons;
     for (int mode = 0; mode <= kLastTimeMode; ++mode) {
-        const TModeButton& spec = buttons[static_cast<size_t>(mode)];
-        auto* button = new QRadioButton(spec.Caption, group);
-        button->setObjectName(spec.Name);
+        const TModeButton& choice = buttons[static_cast<size_t>(mode)];
+        auto* button = new QRadioButton(choice.Caption, group);
+        button->setObjectName(choice.Name);
         side.Modes->addButton(button, mode);
         grid->addWidget(button, mode + 1, 0);
-        if (!spec.Field) continue;
-        QTimeEdit* field = MakeTimeField(spec.Field, group);
+        if (!choice.Field) continue;
+        QTimeEdit* field = MakeTimeField(choice.Field, group);
         side.Fields[static_cast<size_t>(mode)] = field;
         grid->addWidget(field, mode + 1, 1);
         connect(field, &QTimeEdit::timeChanged, this,

@@ -31,6 +31,13 @@ private:
     std::vector<TChartBar> Bars_;
 };
 
+// "日落前", "日落后", "日出前" or "日出后": the head of a time taken from the sun.
+std::string SunRelativeHead(int mode) {
+    const bool sunset = mode == kModeBeforeSunset || mode == kModeAfterSunset;
+    const bool before = mode == kModeBeforeSunset || mode == kModeBeforeSunrise;
+    return std::string(sunset ? "日落" : "日出") + (before ? "前" : "后");
+}
+
 std::string OnText(const TOnceOnOffInfo& entry, bool first) {
     const std::string d = DurationText(entry.OnTime);
     switch (entry.OnTimeMode) {
@@ -39,13 +46,10 @@ std::string OnText(const TOnceOnOffInfo& entry, bool first) {
         case kModeAfterPrevious:
             return first ? "日落开" : "关灯" + d + "后再开";
         case kModeBeforeSunset:
-            return "日落前" + d + "开";
         case kModeAfterSunset:
-            return "日落后" + d + "开";
         case kModeBeforeSunrise:
-            return "日出前" + d + "开";
         case kModeAfterSunrise:
-            return "日出后" + d + "开";
+            return SunRelativeHead(entry.OnTimeMode) + d + "开";
         default:
             return "日落开";
     }
@@ -59,13 +63,10 @@ std::string OffText(const TOnceOnOffInfo& entry) {
         case kModeAfterPrevious:
             return d + "后关";
         case kModeBeforeSunset:
-            return "日落前" + d + "关";
         case kModeAfterSunset:
-            return "日落后" + d + "关";
         case kModeBeforeSunrise:
-            return "日出前" + d + "关";
         case kModeAfterSunrise:
-            return "日出后" + d + "关";
+            return SunRelativeHead(entry.OffTimeMode) + d + "关";
         default:
             return "日出关";
     }

@@ -13,7 +13,15 @@
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
 
+// The sessions' protocol kinds of the generation-6 controller (one-byte and two-byte address).
+inline constexpr int kProtocolRtu6 = 5;
+inline constexpr int kProtocolRtu61 = 6;
+
 namespace Frame {
+
+// The values of `extra` for the two address widths.
+inline constexpr int kOneByteAddress = 0;
+inline constexpr int kTwoByteAddress = 1;
 
 inline constexpr std::uint8_t kStart = 0xFA;
 inline constexpr std::uint8_t kWriteKind = 0x50;  // 'P': write and its acknowledgement

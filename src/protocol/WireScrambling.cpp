@@ -1,7 +1,6 @@
 #include "protocol/WireScrambling.h"
 
 #include "protocol/Frame.h"
-#include "session/Rtu6Class.h"
 
 namespace {
 
@@ -27,8 +26,8 @@ TBytes ScrambleForSend(const TBytes& frame, int protocolKind) {
 TBytes UnscrambleReceived(const TBytes& bytes) {
     if (bytes.size() <= kShortest) return bytes;
     TBytes plain = ScrambleFrom4th(bytes, KeyAt(bytes, 1));
-    if (TRtu6::ReplyItem(plain) != Frame::kNotAFrame) return plain;
+    if (Frame::ReplyItem(plain, Frame::kOneByteAddress) != Frame::kNotAFrame) return plain;
     plain = ScrambleFrom5th(bytes, KeyAt(bytes, 2));
-    if (TRtu61::ReplyItem(plain) != Frame::kNotAFrame) return plain;
+    if (Frame::ReplyItem(plain, Frame::kTwoByteAddress) != Frame::kNotAFrame) return plain;
     return bytes;
 }

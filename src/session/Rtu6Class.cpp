@@ -38,19 +38,19 @@ bool TRtu6::CheckCrc(const TBytes& frame) {
     return Frame::CheckCrc(frame);
 }
 int TRtu6::ReplyItem(const TBytes& frame) {
-    return Frame::ReplyItem(frame, 0);
+    return Frame::ReplyItem(frame, Frame::kOneByteAddress);
 }
 int TRtu6::ReplyKind(const TBytes& frame) {
-    return Frame::ReplyKind(frame, 0);
+    return Frame::ReplyKind(frame, Frame::kOneByteAddress);
 }
 bool TRtu6::IsReadReply(const TBytes& frame) {
     return ReplyKind(frame) == Frame::kReadKind;
 }
 int TRtu6::ReplySourceAddress(const TBytes& frame) {
-    return Frame::ReplySourceAddress(frame, 0);
+    return Frame::ReplySourceAddress(frame, Frame::kOneByteAddress);
 }
 bool TRtu6::ReplyMatchesRequest(const TBytes& request, const TBytes& reply) {
-    return Frame::ReplyMatchesRequest(request, reply, 0);
+    return Frame::ReplyMatchesRequest(request, reply, Frame::kOneByteAddress);
 }
 TDateTime TRtu6::DecodeBcdDateTime(const TBytes& bytes) {
     return Frame::DecodeBcdDateTime(bytes);
@@ -182,19 +182,19 @@ void TRtu61::SendRtuAddress(int address) {
 }
 
 int TRtu61::ReplyItem(const TBytes& frame) {
-    return Frame::ReplyItem(frame, 1);
+    return Frame::ReplyItem(frame, Frame::kTwoByteAddress);
 }
 int TRtu61::ReplyKind(const TBytes& frame) {
-    return Frame::ReplyKind(frame, 1);
+    return Frame::ReplyKind(frame, Frame::kTwoByteAddress);
 }
 bool TRtu61::IsReadReply(const TBytes& frame) {
     return ReplyKind(frame) == Frame::kReadKind;
 }
 int TRtu61::ReplySourceAddress(const TBytes& frame) {
-    return Frame::ReplySourceAddress(frame, 1);
+    return Frame::ReplySourceAddress(frame, Frame::kTwoByteAddress);
 }
 bool TRtu61::ReplyMatchesRequest(const TBytes& request, const TBytes& reply) {
-    return Frame::ReplyMatchesRequest(request, reply, 1);
+    return Frame::ReplyMatchesRequest(request, reply, Frame::kTwoByteAddress);
 }
 
 TBytes TRtu61::AddressBytes() const {

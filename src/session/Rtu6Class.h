@@ -20,9 +20,6 @@
 #include "schedules/HolidaysList.h"
 #include "schedules/Themes.h"
 
-inline constexpr int kProtocolRtu6 = 5;
-inline constexpr int kProtocolRtu61 = 6;
-
 class TRtu6Options;
 class TRtu6AdvancedOptions;
 class TRtu6WarningParameters;

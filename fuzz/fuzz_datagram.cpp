@@ -1,9 +1,11 @@
 // Arbitrary datagrams through the GPRS receive handler in remote mode, against a small store
-// of terminals. Besides the sanitizers: every input unit the handler delivers has the route
-// of the datagram's sender, a known identifier and a frame that passes the frame check, and
-// each unit stands for at least a data header and a shortest frame of the datagram; a
-// station's route moves to the sender only for a registration or for a delivered frame with
-// a good CRC from that station's own controller.
+// of terminals, each datagram once from inside the allowed networks and once from outside.
+// Besides the sanitizers: every input unit the handler delivers has the route of the
+// datagram's sender, a known identifier and a frame that passes the frame check, and each
+// unit stands for at least a data header and a shortest frame of the datagram; a station's
+// route moves to the sender only for a registration or for a delivered frame with a good CRC
+// from that station's own controller. From outside, nothing is delivered, no route moves and
+// the datagram is counted as dropped.
 
 #include <stdlib.h>
 
@@ -26,7 +28,9 @@
 
 namespace {
 
+constexpr const char* kAllowedNetworks = "127.0.0.0/8, 192.168.1.7";
 constexpr const char* kSender = "127.0.0.1";
+constexpr const char* kOutsider = "192.168.1.8";
 constexpr int kSenderPort = 40000;
 constexpr int kEarlierPort = 1;  // every route starts here, so that a move shows
 constexpr size_t kConsumedPerUnit = 16 + 8;
@@ -57,6 +61,7 @@ void SetUpOnce() {
         ++address;
     }
     RemoteMode = true;
+    UseAllowedNetworks(kAllowedNetworks);
     std::atexit(RemoveFolder);
 }
 
@@ -114,6 +119,18 @@ void CheckRoutes(const TBytes& datagram, const std::vector<TBytes>& units) {
     }
 }
 
+void CheckOutsiderIgnored(const TBytes& datagram) {
+    const std::uint64_t dropped = UdpDroppedDatagrams();
+    HandleDatagram(datagram, kOutsider, kSenderPort);
+    Require(UdpDroppedDatagrams() == dropped + 1);
+    Require(CheckAndDrainInputs().empty());
+    for (int number = 1; number <= static_cast<int>(std::size(kIds)); ++number) {
+        TStoredStation station;
+        Require(LocalStore()->ReadStation(number, station));
+        Require(station.IpAddress == kSender && station.IpPort == kEarlierPort);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
@@ -121,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     (void)ready;
     ResetRoutes();
     const TBytes datagram(reinterpret_cast<const char*>(data), size);
+    CheckOutsiderIgnored(datagram);
     HandleDatagram(datagram, kSender, kSenderPort);
     const std::vector<TBytes> units = CheckAndDrainInputs();
     Require(units.size() * kConsumedPerUnit <= size);

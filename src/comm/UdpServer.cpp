@@ -75,12 +75,6 @@ void CountDropped(const std::string& address, int port) {
     gDropped.LoggedAt = now;
 }
 
-void UseAllowedNetworks(const std::string& setting) {
-    gAllowed = TAllowedNetworks(setting);
-    for (const std::string& entry : gAllowed.Rejected())
-        LogError("通讯", "GPRS过滤", "GprsAllowedNetworks中无效的网络: " + entry, "忽略");
-}
-
 void Send(const std::string& address, int port, std::string_view bytes) {
     gSocket.SendTo(address, port, bytes);
 }
@@ -153,6 +147,12 @@ int PortOrZero(const std::string& text) {
 }
 
 }  // namespace
+
+void UseAllowedNetworks(const std::string& setting) {
+    gAllowed = TAllowedNetworks(setting);
+    for (const std::string& entry : gAllowed.Rejected())
+        LogError("通讯", "GPRS过滤", "GprsAllowedNetworks中无效的网络: " + entry, "忽略");
+}
 
 bool StartUdpLink() {
     StopUdpServer();

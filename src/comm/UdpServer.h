@@ -18,6 +18,9 @@ int UdpServerPort();
 // Datagrams dropped since the start because they came from outside GprsAllowedNetworks.
 std::uint64_t UdpDroppedDatagrams();
 
+// The networks datagrams are taken from (a GprsAllowedNetworks value); StartUdpLink takes them
+// from the settings. Entries that are not networks are logged.
+void UseAllowedNetworks(const std::string& setting);
 // One received datagram (remote mode only).
 void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int senderPort);
 // Main thread, for the sender: sends the frame text's frame to its route. Returns the

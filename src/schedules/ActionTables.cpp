@@ -1,5 +1,6 @@
 #include "schedules/ActionTables.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -129,36 +130,48 @@ bool SetOffTime(const TRtu6Action& action, TOnceOnOffInfo& entry) {
     return true;
 }
 
-// The entries of one loop from the sorted actions that switch it. A street-lamp loop is
-// switched on, changed and switched off once; other loops alternate on and off. The night's
-// switch-off of a street-lamp loop goes to entry 1, so it needs no seventh entry.
+// The actions that switch one loop, in night order. A pairs loop whose first action is a
+// switch-off and whose last is a switch-on has a pair that wraps past noon (on at 06:00, off
+// at 18:00): that switch-off closes the last pair, so it moves to the end.
+std::vector<const TRtu6Action*> ActionsOfLoop(const std::vector<TTimedAction>& sorted, int loop,
+                                              bool streetLamp) {
+    std::vector<const TRtu6Action*> actions;
+    for (const TTimedAction& timed : sorted)
+        if (timed.Action.GetLoops() & LoopBit(loop)) actions.push_back(&timed.Action);
+    if (!streetLamp && actions.size() >= 2 && !actions.front()->IsOn() && actions.back()->IsOn())
+        std::rotate(actions.begin(), actions.begin() + 1, actions.end());
+    return actions;
+}
+
+// The entries of one loop from the sorted actions. A street-lamp loop is switched on, changed
+// and switched off once; other loops alternate on and off. The night's switch-off of a
+// street-lamp loop goes to entry 1, so it needs no seventh entry.
 bool LoopFromActions(const std::vector<TTimedAction>& sorted, int loop, bool streetLamp,
                      TOnOffInfo& entries) {
     entries.IsStreetLamp = streetLamp;
     bool prevOff = !streetLamp;
     int p = 1;
-    for (size_t i = 0; i < sorted.size(); ++i) {
-        const TRtu6Action& action = sorted[i].Action;
-        if ((action.GetLoops() & LoopBit(loop)) == 0) continue;
-        const bool fillsEntryP = action.IsOn() || !streetLamp;
+    for (const TRtu6Action* action : ActionsOfLoop(sorted, loop, streetLamp)) {
+        const bool fillsEntryP = action->IsOn() || !streetLamp;
         if (fillsEntryP && p > kEntriesPerLoop) return false;
-        if (action.IsOn()) {
+        if (action->IsOn()) {
             if (streetLamp == prevOff) return false;
             TOnceOnOffInfo& entry = entries.Entry(p);
             entry.IsUsed = true;
-            if (!SetOnTime(action, entry)) return false;
+            if (!SetOnTime(*action, entry)) return false;
             if (streetLamp) {
-                entry.LampsMode = action.LampMode();
-                entry.Saving = action.IsSaving();
+                entry.LampsMode = action->LampMode();
+                entry.Saving = action->IsSaving();
                 ++p;
             }
         } else {
-            if (prevOff && i != 0) return false;
+            // A switch-off with no switch-on before it would leave an entry not in use.
+            if (prevOff) return false;
             if (streetLamp) p = 1;
-            if (!SetOffTime(action, entries.Entry(p))) return false;
+            if (!SetOffTime(*action, entries.Entry(p))) return false;
             if (!streetLamp) ++p;
         }
-        prevOff = !action.IsOn();
+        prevOff = !action->IsOn();
     }
     return true;
 }
@@ -256,6 +269,7 @@ bool BuildAll(const TStation& station, const TTheme& ordinary, const TTheme& wee
     if (!BuildPlan(station, weekend, table.WeekendPlan())) return false;
     if (!BuildPlan(station, holiday, table.HolidayPlan())) return false;
     if (!BuildPlan(station, temporary.Theme, table.TemporaryPlan())) return false;
+    if (!TemporaryPlanEndFits(temporary.StartDate, temporary.Days)) return false;
     table.TemporaryPlan().StartDate = temporary.StartDate;
     table.TemporaryPlan().Days = temporary.Days;
     return BuildTempOnOff(station, tempOnOff, table.TemporaryOnOff());
@@ -266,7 +280,8 @@ bool BuildAll(const TStation& station, const TTheme& ordinary, const TTheme& wee
 bool SameForMerging(const TRtu6Action& a, const TRtu6Action& b) {
     if (a.IsOn() != b.IsOn()) return false;
     if (a.HasLampMode() && b.HasLampMode() &&
-        (a.IsCustomBank() != b.IsCustomBank() || a.ModeNumber() != b.ModeNumber()))
+        (a.IsCustomBank() != b.IsCustomBank() || a.ModeNumber() != b.ModeNumber() ||
+         a.IsSaving() != b.IsSaving()))
         return false;
     return a.TimeKind() == b.TimeKind() && a.Hour() == b.Hour() && a.Minute() == b.Minute() &&
            a.RefIndex() == b.RefIndex();
@@ -323,11 +338,13 @@ int TRtu6ActionTable::Add(const TRtu6Action& action) {
     if (p != -1) {
         TRtu6Action& stored = *Slots_[p - 1];
         stored.SetLoops(stored.GetLoops() | action.GetLoops());
-        if (action.HasLampMode()) {
+        // The street-lamp loops of a shared switch-on run in its lamp mode, saving included.
+        if (action.HasLampMode() && !stored.HasLampMode()) {
             if (action.IsCustomBank())
                 stored.SetCustomMode(action.ModeNumber());
             else
                 stored.SetStandardMode(action.ModeNumber());
+            stored.SetSaving(action.IsSaving());
         }
         return p;
     }
@@ -398,6 +415,12 @@ std::optional<TTheme> TRtu6ActionTable::ToTheme(std::uint16_t streetLampLoops) c
 }
 
 // ---- TRtu6CustomActionTable ------------------------------------------------------------------
+
+bool TemporaryPlanEndFits(TDateTime startDate, int days) {
+    if (days < 1) return true;
+    return days <= kMaxTemporaryPlanDays &&
+           IncDay(DateOf(startDate), days - 1) <= EncodeDate(9999, 12, 31);
+}
 
 bool TRtu6CustomActionTable::IsCurrent() const {
     return NotAfterToday(StartDate) && Days >= 1;

@@ -13,9 +13,9 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "session/RtuBase.h"
 #include "schedules/Rtu6Action.h"
 #include "schedules/Themes.h"
+#include "session/RtuBase.h"
 
 class TStation;
 class TRtu6TimeTable;
@@ -24,8 +24,8 @@ inline constexpr int kPlanActions = 15;
 inline constexpr int kTempOnOffActions = 2;
 
 // Two actions are the same for merging when on/off, time kind, hour, minute and reference
-// are equal and, when both give a lamp mode, bank and mode number too. Saving and loops are
-// not compared.
+// are equal and, when both give a lamp mode, bank, mode number and saving too: one action
+// cannot run two street-lamp loops in different modes. Loops are not compared.
 bool SameForMerging(const TRtu6Action& a, const TRtu6Action& b);
 
 // One action list: slots 1..MaxCount, each empty or holding an action. Values copy deeply.
@@ -78,6 +78,12 @@ protected:
 private:
     std::vector<std::optional<TRtu6Action>> Slots_;
 };
+
+// The controller keeps a temporary plan's first and last date with a four-digit year each, so
+// a plan may run for as many days as fit up to 9999-12-31 (at most this many, from 0001-01-01).
+inline constexpr int kMaxTemporaryPlanDays = 3652059;
+// Whether a plan from startDate for `days` days ends by 9999-12-31; a plan of no days fits.
+bool TemporaryPlanEndFits(TDateTime startDate, int days);
 
 // The temporary plan: the actions apply from StartDate for Days days.
 class TRtu6CustomActionTable : public TRtu6ActionTable {

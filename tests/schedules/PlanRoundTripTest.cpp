@@ -53,13 +53,9 @@ struct TGenerated {
 //   - the lamp mode and saving of pairs entries, and the off fields of lamp-mode changes, are
 //     not carried: they stay cleared;
 //   - entries after the first unused one and loops without entry 1 are not built: such
-//     entries appear only in loops without a schedule, which compare equal whatever they hold;
-//   - a shared switch-on keeps the saving flag of the loop built first. So saving follows the
-//     lamp mode (one random choice per mode and plan), and no switch-on of a pairs loop can
-//     meet a saving street-lamp switch-on: pairs loops use odd minutes and saving street-lamp
-//     switch-ons even minutes at fixed times and before sunset, and per plan only one of the
-//     two may switch on at sunset. (Relative switch-ons of the two kinds never meet: one
-//     counts from a switch-off, the other from a switch-on.)
+//     entries appear only in loops without a schedule, which compare equal whatever they hold.
+// Saving is chosen freely, so switch-ons shared by pairs loops and saving or plain street-lamp
+// loops are common.
 class TPlanGenerator {
 public:
     explicit TPlanGenerator(std::uint32_t seed) : Rng_(seed) {}
@@ -70,8 +66,6 @@ public:
         g.Sunrise = 24 * 60 + Uniform(5 * 60, 6 * 60 + 59);
         g.StreetLamps = static_cast<std::uint16_t>(Uniform(0, 0xFFFF));
         Sun_ = {g.Sunset, g.Sunrise};
-        SavingModes_ = static_cast<std::uint32_t>(Uniform(0, 0x7FFFFFFF));
-        PairsAtSunset_ = Chance(50);
         int budget = kMaxActions;
         for (int s = 1; s <= kThemeLoops; ++s) {
             TOnOffInfo& loop = g.Plan.Loop(s);
@@ -94,7 +88,6 @@ private:
     struct TSun {
         int Sunset = 0, Sunrise = 0;
     };
-    enum class TParity { Any, Odd, Even };
     struct TChoice {
         int Mode = 0;
         TDateTime Time = 0;
@@ -123,46 +116,33 @@ private:
         return Uniform(lo, lo + (top - lo) / 4);
     }
 
-    static std::optional<int> WithParity(int t, int lo, int top, TParity parity) {
-        if (parity == TParity::Any || (t % 2 == 1) == (parity == TParity::Odd)) return t;
-        if (t + 1 <= top) return t + 1;
-        if (t - 1 >= lo) return t - 1;
-        return std::nullopt;
-    }
-
     // A time setting for a switching between lo and hi (night minutes); prev is the time of
     // the loop's preceding switching, -1 for none.
-    std::optional<TChoice> PickTime(bool on, int lo, int hi, int prev, TParity parity,
-                                    bool sunAllowed) {
+    TChoice PickTime(bool on, int lo, int hi, int prev) {
         std::vector<int> modes;
         const int sun = on ? Sun_.Sunset : Sun_.Sunrise;
-        if (sunAllowed && lo <= sun && sun <= hi) modes.push_back(kModeSun);
+        if (lo <= sun && sun <= hi) modes.push_back(kModeSun);
         modes.push_back(kModeFixed);
         if (prev >= 0) modes.push_back(kModeAfterPrevious);
         if (on && lo <= Sun_.Sunset) modes.push_back(kModeBeforeSunset);
-        std::shuffle(modes.begin(), modes.end(), Rng_);
-        for (int mode : modes) {
-            switch (mode) {
-                case kModeSun:
-                    // Junk in the ignored time field must not matter.
-                    return TChoice{mode, Duration(Uniform(0, 1439)), sun};
-                case kModeFixed:
-                    if (auto t = WithParity(PickMinute(lo, hi), lo, hi, parity))
-                        return TChoice{mode, TimeOfDayAt(*t), *t};
-                    break;
-                case kModeAfterPrevious: {
-                    const int t = PickMinute(lo, std::min(hi, prev + 1439));
-                    return TChoice{mode, Duration(t - prev), t};
-                }
-                case kModeBeforeSunset: {
-                    const int top = std::min(hi, Sun_.Sunset);
-                    if (auto t = WithParity(PickMinute(lo, top), lo, top, parity))
-                        return TChoice{mode, Duration(Sun_.Sunset - *t), *t};
-                    break;
-                }
+        const int mode = modes[static_cast<size_t>(Uniform(0, static_cast<int>(modes.size()) - 1))];
+        switch (mode) {
+            case kModeSun:
+                // Junk in the ignored time field must not matter.
+                return TChoice{mode, Duration(Uniform(0, 1439)), sun};
+            case kModeAfterPrevious: {
+                const int t = PickMinute(lo, std::min(hi, prev + 1439));
+                return TChoice{mode, Duration(t - prev), t};
+            }
+            case kModeBeforeSunset: {
+                const int t = PickMinute(lo, std::min(hi, Sun_.Sunset));
+                return TChoice{mode, Duration(Sun_.Sunset - t), t};
+            }
+            default: {
+                const int t = PickMinute(lo, hi);
+                return TChoice{mode, TimeOfDayAt(t), t};
             }
         }
-        return std::nullopt;  // not reached: a fixed time always fits between lo and hi
     }
 
     // The latest minute for a switching that still leaves one minute for each of `after`.
@@ -175,20 +155,15 @@ private:
         int prev = -1;
         int lo = kFirstMinute;
         for (int k = 1; k <= changes + 1; ++k) {
-            const int lampsMode = Uniform(1, kLastLampMode);
-            const bool saving = (SavingModes_ >> lampsMode) & 1;
-            const TParity parity = saving ? TParity::Even : TParity::Any;
-            std::optional<TChoice> on = PickTime(true, lo, Latest(actions - k), k == 1 ? -1 : prev,
-                                                 parity, !(saving && PairsAtSunset_));
-            TOnceOnOffInfo& entry = loop.Entry(k);
-            entry = Entry(on->Mode, on->Time, kModeFixed, 0, lampsMode, saving);
-            prev = on->At;
+            const TChoice on = PickTime(true, lo, Latest(actions - k), k == 1 ? -1 : prev);
+            loop.Entry(k) =
+                Entry(on.Mode, on.Time, kModeFixed, 0, Uniform(1, kLastLampMode), Chance(50));
+            prev = on.At;
             lo = prev + 1;
         }
-        const std::optional<TChoice> off =
-            PickTime(false, lo, kLastMinute, prev, TParity::Any, true);
-        loop.Entry(1).OffTimeMode = off->Mode;
-        loop.Entry(1).OffTime = off->Time;
+        const TChoice off = PickTime(false, lo, kLastMinute, prev);
+        loop.Entry(1).OffTimeMode = off.Mode;
+        loop.Entry(1).OffTime = off.Time;
         return actions;
     }
 
@@ -199,12 +174,10 @@ private:
         int lo = kFirstMinute;
         for (int k = 1; k <= pairs; ++k) {
             const int left = 2 * (pairs - k);
-            const std::optional<TChoice> on = PickTime(
-                true, lo, Latest(left + 1), k == 1 ? -1 : prev, TParity::Odd, PairsAtSunset_);
-            const std::optional<TChoice> off =
-                PickTime(false, on->At + 1, Latest(left), on->At, TParity::Any, true);
-            loop.Entry(k) = Entry(on->Mode, on->Time, off->Mode, off->Time);
-            prev = off->At;
+            const TChoice on = PickTime(true, lo, Latest(left + 1), k == 1 ? -1 : prev);
+            const TChoice off = PickTime(false, on.At + 1, Latest(left), on.At);
+            loop.Entry(k) = Entry(on.Mode, on.Time, off.Mode, off.Time);
+            prev = off.At;
             lo = prev + 1;
         }
         return 2 * pairs;
@@ -212,8 +185,6 @@ private:
 
     std::mt19937 Rng_;
     TSun Sun_;
-    std::uint32_t SavingModes_ = 0;
-    bool PairsAtSunset_ = false;
 };
 
 // The items a plan can travel in.

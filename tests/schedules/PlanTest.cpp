@@ -93,6 +93,79 @@ TEST_F(PlanTest, IdenticalLoopsShareTheirActions) {
     EXPECT_EQ(Ordinary(), "80 00 00 00 03 81 A0 23 00 00 03 82 10 00 00 00 03 00");
 }
 
+// A switch-on shared at sunset keeps each street-lamp loop's saving flag, whichever loop the
+// list was built from first.
+TEST_F(PlanTest, SharedSwitchOnKeepsEachLoopsSavingFlag) {
+    TOnOffInfo saving;
+    saving.IsStreetLamp = true;
+    saving.Entry(1) = Entry(0, 0, 0, 0, 1, true);
+    TOnOffInfo plain = saving;
+    plain.Entry(1).Saving = false;
+    TOnOffInfo pairs;
+    pairs.Entry(1) = Entry(0, 0, 1, Hm(23, 0));
+    const struct {
+        const char* Name;
+        std::uint16_t StreetLamps;
+        TOnOffInfo Loop1, Loop3, Loop4;
+        const char* Ordinary;
+    } cases[] = {
+        {"pairs loop built first",
+         0x0004,
+         pairs,
+         saving,
+         {},
+         "80 00 00 00 05 A1 20 23 00 00 01 00 10 00 00 00 04 00"},
+        {"street-lamp loop built first",
+         0x0004,
+         {},
+         saving,
+         pairs,
+         "80 00 00 00 0C A1 10 00 00 00 04 00 20 23 00 00 08 00"},
+        {"street-lamp loops with and without saving", 0x000C, pairs, saving, plain,
+         "80 00 00 00 05 A1 20 23 00 00 01 00 10 00 00 00 0C 00 80 00 00 00 08 81"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTheme plan;
+        plan.Loop(1) = c.Loop1;
+        plan.Loop(3) = c.Loop3;
+        plan.Loop(4) = c.Loop4;
+        Station_.SetStreetLampMask(c.StreetLamps);
+        ASSERT_TRUE(Build(plan));
+        EXPECT_EQ(Ordinary(), c.Ordinary);
+        const std::optional<TTheme> back = ReadBack();
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(back->Loop(3).Entry(1).Saving);
+        EXPECT_TRUE(SameTheme(*back, plan));
+    }
+}
+
+// A pair switched on in the morning and off in the afternoon wraps past noon: on the night
+// axis its switch-off comes first, yet it reads back as the pair it was.
+TEST_F(PlanTest, PairsWrappedPastNoonReadBackAsBuilt) {
+    const struct {
+        const char* Name;
+        TOnOffInfo Loop;
+    } cases[] = {
+        {"one pair", OneLoop(2, {Entry(1, Hm(6, 0), 1, Hm(18, 0))}).Loop(2)},
+        {"after an evening pair",
+         OneLoop(2, {Entry(1, Hm(19, 0), 1, Hm(23, 0)), Entry(1, Hm(6, 0), 1, Hm(18, 0))}).Loop(2)},
+        {"relative switch-off", OneLoop(2, {Entry(1, Hm(7, 0), 2, Hm(10, 0))}).Loop(2)},
+        {"relative switch-on",
+         OneLoop(2, {Entry(0, 0, 1, Hm(23, 0)), Entry(2, Hm(8, 0), 1, Hm(17, 0))}).Loop(2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTheme plan;
+        plan.Loop(2) = c.Loop;
+        plan.Loop(3).Entry(1) = Entry(0, 0, 0, 0);  // an ordinary night beside it
+        ASSERT_TRUE(Build(plan));
+        const std::optional<TTheme> back = ReadBack();
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(SameTheme(*back, plan));
+    }
+}
+
 TEST_F(PlanTest, RelativeTimeRefersToThePositionOfTheLoopsPrecedingAction) {
     TTheme plan = OneLoop(1, {Entry(0, 0, 0, 0, 1)});
     plan.Loop(1).IsStreetLamp = true;
@@ -257,11 +330,12 @@ struct TMergeCase {
 TEST(ActionListTest, AddMergesActionsThatAreTheSameForMerging) {
     const TMergeCase cases[] = {
         {"loops joined", "A0 19 00 00 01 81", "A0 19 00 01 02 81", 1, "A0 19 00 01 03 81"},
-        {"saving not compared, stored kept", "A0 19 00 00 01 A1", "A0 19 00 00 02 81", 1,
-         "A0 19 00 00 03 A1"},
-        {"lamp mode taken over, saving kept", "A0 19 00 00 01 20", "A0 19 00 00 02 C4", 1,
-         "A0 19 00 00 03 E4"},
-        {"no lamp mode added", "A0 19 00 00 01 C4", "A0 19 00 00 02 00", 1, "A0 19 00 00 03 C4"},
+        {"other saving", "A0 19 00 00 01 A1", "A0 19 00 00 02 81", 2, "A0 19 00 00 01 A1"},
+        {"lamp mode and saving taken over", "A0 19 00 00 01 00", "A0 19 00 00 02 A4", 1,
+         "A0 19 00 00 03 A4"},
+        {"custom mode taken over", "A0 19 00 00 01 00", "A0 19 00 00 02 C4", 1,
+         "A0 19 00 00 03 C4"},
+        {"no lamp mode added", "A0 19 00 00 01 E4", "A0 19 00 00 02 00", 1, "A0 19 00 00 03 E4"},
         {"other mode number", "A0 19 00 00 01 81", "A0 19 00 00 02 82", 2, "A0 19 00 00 01 81"},
         {"other bank", "A0 19 00 00 01 81", "A0 19 00 00 02 C1", 2, "A0 19 00 00 01 81"},
         {"on and off", "A0 19 00 00 01 00", "20 19 00 00 02 00", 2, "A0 19 00 00 01 00"},
@@ -375,6 +449,9 @@ TEST(ActionListTest, DecodingRefusesWhatTheEditingModelCannotExpress) {
          "A0 19 00 00 02 00 20 19 30 00 02 00",
          false},
         {"list order is not time order", "20 02 00 00 02 00 A0 19 00 00 02 00", true},
+        {"pair wrapped past noon", "A0 06 00 00 02 00 20 18 00 00 02 00", true},
+        {"switch-off alone", "20 18 00 00 02 00", false},
+        {"street lamp wrapped past noon", "A0 06 00 00 01 81 20 18 00 00 01 00", false},
         {"actions for no loop", "A0 19 00 00 00 00 A0 19 00 00 00 00", true},
     };
     TScopedSunTimes sun(Hm(18, 0), Hm(6, 0));

@@ -1,8 +1,7 @@
 #include "stations/LampModeTexts.h"
 
-#include "platform/Encoding.h"
-#include "protocol/ByteUtils.h"
 #include "schedules/Rtu6Action.h"
+#include "stations/LampsGrid.h"
 #include "stations/StationBase.h"
 
 namespace {
@@ -15,10 +14,7 @@ const std::string& ModeName(int mode) {
 }  // namespace
 
 std::string LampModeEntryText(const TStation& station, int mode) {
-    std::string text = PadToGbkWidth(ModeName(mode), kLampModeNameWidth);
-    if (station.IsLampModeDefined(mode))
-        return text + "(" + BytesToHexText(station.LampsMask().Mask(mode)) + ")";
-    return text + (mode <= kStandardLampModes ? "(使用缺省值)" : "(未定义)");
+    return LampsModeEntryText(mode, station.LampsMask().Mask(mode));
 }
 
 std::vector<std::string> LampModeEntryTexts(const TStation& station, int first, int last) {

@@ -7,12 +7,7 @@
 
 class TStation;
 
-// Width of the name column of an entry, in text units (a Chinese character counts as two).
-inline constexpr int kLampModeNameWidth = 12;
-
-// The mode's name padded to the name column, then "(" + the station's mask as hexadecimal with
-// blanks + ")" when the station defines the mode, else "(使用缺省值)" for a standard mode
-// (the controller's own pattern applies) or "(未定义)" for a custom one.
+// The mask editor's entry (LampsModeEntryText) for the station's own mask of the mode.
 std::string LampModeEntryText(const TStation& station, int mode);
 // The entries of the modes first..last, in mode order.
 std::vector<std::string> LampModeEntryTexts(const TStation& station, int first, int last);

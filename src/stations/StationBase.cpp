@@ -4,8 +4,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "session/Rtu6Class.h"
 #include "schedules/Themes.h"
+#include "session/Rtu6Class.h"
 
 namespace {
 
@@ -304,6 +304,11 @@ void TStation::SetStreetLampMask(std::uint16_t mask) {
     std::lock_guard lock(Lock_);
     for (int i = 1; i <= kMaxLoops; ++i)
         if (TLoop* loop = Loops_.Get(i)) loop->IsStreetLamp = (mask >> (i - 1)) & 1;
+}
+
+void TStation::SetStreetLampLoop(int i, bool streetLamp) {
+    std::lock_guard lock(Lock_);
+    if (TLoop* loop = Loops_.Get(i)) loop->IsStreetLamp = streetLamp;
 }
 
 std::uint16_t TStation::StreetLampMask() const {

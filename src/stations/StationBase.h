@@ -172,6 +172,8 @@ public:
     void SetIpPort(std::int32_t port);
     void SetZeroI(int i, std::int32_t value);
     void SetStreetLampMask(std::uint16_t mask);
+    // Loop i's street-lamp flag alone, under the same lock (the sender thread reads the mask).
+    void SetStreetLampLoop(int i, bool streetLamp);
     std::uint16_t StreetLampMask() const;
     // Applied only to the station of the same number.
     void Assign(const TStationInfo& info);

@@ -268,7 +268,6 @@ void TfrmTest::StationRegistered(int stationNumber) {
 void TfrmTest::CopyLampBoxesToStation() {
     TStation6Test* station = CurrentStation();
     if (!station) return;
-    for (int loop = 1; loop <= 16; ++loop) {
-        if (TLoop* l = station->Loop(loop)) l->IsStreetLamp = cbControlLamps[loop - 1]->isChecked();
-    }
+    for (int loop = 1; loop <= 16; ++loop)
+        station->SetStreetLampLoop(loop, cbControlLamps[loop - 1]->isChecked());
 }

@@ -27,26 +27,7 @@ TOnceOnOffInfo Lamp(int onMode, TDateTime on, int lampsMode, bool saving = false
     return entry;
 }
 
-TOnOffInfo Loop(bool streetLamp, std::initializer_list<TOnceOnOffInfo> entries) {
-    TOnOffInfo loop;
-    loop.IsStreetLamp = streetLamp;
-    int k = 1;
-    for (const TOnceOnOffInfo& entry : entries) loop.Entry(k++) = entry;
-    return loop;
-}
-
-// Sunset 18:30, sunrise 06:00 for every case.
-class ScheduleChecks : public testing::Test {
-protected:
-    void SetUp() override {
-        Saved_ = TodaySunTimes();
-        SetTodaySunTimes({At(18, 30), At(6, 0), EncodeDate(2024, 3, 1)});
-    }
-    void TearDown() override { SetTodaySunTimes(Saved_); }
-
-private:
-    TSunTimes Saved_;
-};
+using ScheduleChecks = EveningSunTest;
 
 struct CheckCase {
     const char* name;

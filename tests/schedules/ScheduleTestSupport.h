@@ -2,6 +2,8 @@
 // Helpers of the schedule tests: times of day, byte strings, entries, and today's sun times
 // for the length of a test.
 
+#include <gtest/gtest.h>
+
 #include <initializer_list>
 
 #include "platform/Clock.h"
@@ -42,6 +44,15 @@ inline TOnceOnOffInfo Change(int onMode, TDateTime on, int lampsMode, bool savin
     return Entry(onMode, on, kModeFixed, 0, lampsMode, saving);
 }
 
+// A loop of the kind given with entries 1, 2, ... in order.
+inline TOnOffInfo Loop(bool streetLamp, std::initializer_list<TOnceOnOffInfo> entries) {
+    TOnOffInfo loop;
+    loop.IsStreetLamp = streetLamp;
+    int k = 1;
+    for (const TOnceOnOffInfo& entry : entries) loop.Entry(k++) = entry;
+    return loop;
+}
+
 // Today's sunset and sunrise for the lifetime of the object; the previous ones come back.
 class TScopedSunTimes {
 public:
@@ -54,4 +65,10 @@ public:
 
 private:
     TSunTimes Previous_;
+};
+
+// Sunset 18:30 and sunrise 06:00 for each test.
+class EveningSunTest : public testing::Test {
+protected:
+    TScopedSunTimes Sun_{Hm(18, 30), Hm(6, 0)};
 };

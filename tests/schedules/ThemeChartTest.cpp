@@ -31,24 +31,15 @@ int MinutesFrom(TDateTime date, TDateTime t) {
     return static_cast<int>(std::lround((t - date) * kMinutesPerDay));
 }
 
-TOnOffInfo Loop(bool streetLamp, std::initializer_list<TOnceOnOffInfo> entries) {
-    TOnOffInfo loop;
-    loop.IsStreetLamp = streetLamp;
-    int k = 1;
-    for (const TOnceOnOffInfo& entry : entries) loop.Entry(k++) = entry;
-    return loop;
-}
-
 TOnceOnOffInfo StreetLampOn(int onMode, TDateTime on, int offMode, TDateTime off, int lampsMode,
                             bool saving = false) {
     return Entry(onMode, on, offMode, off, lampsMode, saving);
 }
 
-// Sunset 18:30 and sunrise 06:00 on the night of 12 December 2026.
-class ThemeChartTest : public testing::Test {
+// The night of 12 December 2026.
+class ThemeChartTest : public EveningSunTest {
 protected:
     const TDateTime Date = EncodeDate(2026, 12, 12);
-    TScopedSunTimes Sun{Hm(18, 30), Hm(6, 0)};
 
     std::vector<TBarAt> BarsAt(const TThemeChart& chart) const {
         std::vector<TBarAt> bars;

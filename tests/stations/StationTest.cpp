@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "session/Rtu6Class.h"
 #include "stations/Station6Class.h"
@@ -390,6 +392,31 @@ TEST(StationTest, StreetLampMaskMapsBitsToLoops) {
     EXPECT_EQ(station.StreetLampMask(), 0x8000);
     station.SetStreetLampMask(0xFFFF);
     EXPECT_EQ(station.StreetLampMask(), 0xFFFE);
+
+    // One loop's flag alone; a loop that does not exist is left out.
+    station.SetStreetLampLoop(16, false);
+    station.SetStreetLampLoop(1, false);
+    EXPECT_EQ(station.StreetLampMask(), 0x7FFE);
+}
+
+// The window flips single loops while the sender thread builds plans from the mask; the
+// flips hold the station's lock, so a reader sees whole values (and ThreadSanitizer no race).
+TEST(StationTest, StreetLampLoopFlipsWhileAnotherThreadReadsTheMask) {
+    TStation6Test station;
+    station.SetStreetLampMask(0x0001);
+    std::atomic<bool> done{false};
+    std::atomic<int> strayMasks{0};
+    std::thread reader([&] {
+        while (!done) {
+            const std::uint16_t mask = station.StreetLampMask();
+            if ((mask & ~0x0004) != 0x0001) ++strayMasks;
+        }
+    });
+    for (int i = 0; i < 2000; ++i) station.SetStreetLampLoop(3, i % 2 == 0);
+    done = true;
+    reader.join();
+    EXPECT_EQ(strayMasks, 0);
+    EXPECT_EQ(station.StreetLampMask(), 0x0001);
 }
 
 TEST(StationTest, FindPhaseOfAmpIndex) {

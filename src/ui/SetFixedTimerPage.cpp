@@ -36,10 +36,10 @@
 namespace {
 
 constexpr int kRowHeight = 16;
-constexpr int kMaxDays = 99;
 constexpr const char* kEmptyNormalQuestion = "写入空的\"普通方案\"可能导致RTU停止工作, 确认吗?";
 constexpr const char* kExpiredPlanQuestion = "将写入过期或无效的\"临时方案\", 确认吗?";
 constexpr const char* kDaysError = "临时方案的执行天数设置错误.";
+constexpr const char* kTooManyActions = "中的开关灯次数超过控制器的容量,未写入.";
 constexpr const char* kHighlightStyle =
     "background-color: #ffff00; color: #000080; font-weight: bold;";
 constexpr const char* kNormalStyle = "color: black;";
@@ -158,7 +158,7 @@ QWidget* TSetFixedTimerPage::BuildToolBar() {
     settings->addWidget(dtpCustomThemeStartDate);
     settings->addWidget(new QLabel(QString::fromUtf8("执行天数:")));
     medtCustomThemeDays = Named(new QSpinBox, "medtCustomThemeDays");
-    medtCustomThemeDays->setRange(0, kMaxDays);
+    medtCustomThemeDays->setRange(0, kMaxTemporaryPlanDays);
     medtCustomThemeDays->setValue(0);
     settings->addWidget(medtCustomThemeDays);
     layout->addWidget(pnlThemeSettings);
@@ -291,9 +291,7 @@ void TSetFixedTimerPage::SyncLampLoop(int n, bool ticked) {
     if (n < 1 || n > kThemeLoops) return;
     const std::uint16_t bit = static_cast<std::uint16_t>(1u << (n - 1));
     Themes_.SyncLampLoop(n, ticked, CurrentStreetLampLoops() & ~bit);
-    if (TStation6Test* station = CurrentStation()) {
-        if (TLoop* loop = station->Loop(n)) loop->IsStreetLamp = ticked;
-    }
+    if (TStation6Test* station = CurrentStation()) station->SetStreetLampLoop(n, ticked);
     DrawTheme(CurrentThemeId(), 0);
 }
 
@@ -406,7 +404,20 @@ TCustomTheme TSetFixedTimerPage::TemporaryPlan() const {
     const std::optional<int> days = TextToInt(medtCustomThemeDays->cleanText());
     RaiseIf(!days || *days < 0, kDaysError);
     const QDateTime start(dtpCustomThemeStartDate->date(), QTime(0, 0));
-    return TCustomTheme{DateOf(FromQDateTime(start)), *days, *Themes_.Find(kTemporaryThemeId)};
+    const TDateTime startDate = DateOf(FromQDateTime(start));
+    RaiseIf(!TemporaryPlanEndFits(startDate, *days), kDaysError);
+    return TCustomTheme{startDate, *days, *Themes_.Find(kTemporaryThemeId)};
+}
+
+// A plan that makes more switchings than the controller's list holds is not sent at all.
+void TSetFixedTimerPage::CheckFitsController(const TRtu6& rtu, int themeId) const {
+    const TTheme none;
+    const TTheme& theme = *Themes_.Find(themeId);
+    const auto planOf = [&](int id) -> const TTheme& { return id == themeId ? theme : none; };
+    const bool fits = rtu.CanBuildTimeTable(planOf(kNormalThemeId), planOf(kWeekendThemeId),
+                                            planOf(kHolidayThemeId),
+                                            TCustomTheme{0, 0, planOf(kTemporaryThemeId)}, {});
+    RaiseIf(!fits, kThemeTabs[ListIndexOf(themeId)].Caption + std::string(kTooManyActions));
 }
 
 bool TSetFixedTimerPage::ConfirmNormalTheme() {
@@ -419,6 +430,7 @@ bool TSetFixedTimerPage::ConfirmTemporaryPlan(const TCustomTheme& plan) {
 }
 
 void TSetFixedTimerPage::SendCurrentTheme(TRtu6& rtu) {
+    CheckFitsController(rtu, CurrentThemeId());
     switch (CurrentThemeId()) {
         case kNormalThemeId:
             if (ConfirmNormalTheme()) rtu.SendNormalTheme(Themes_.Theme(kNormalThemeId));
@@ -442,6 +454,7 @@ void TSetFixedTimerPage::OnSendAll() {
     const TCustomTheme plan = TemporaryPlan();
     if (!ConfirmTemporaryPlan(plan)) return;
     RunCommand([this, plan](TRtu6& rtu) {
+        for (int id : kEditedThemeIds) CheckFitsController(rtu, id);
         rtu.SendFixedTimer(Themes_.Theme(kNormalThemeId), Themes_.Theme(kWeekendThemeId),
                            Themes_.Theme(kHolidayThemeId), plan);
     });

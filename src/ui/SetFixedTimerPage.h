@@ -69,6 +69,7 @@ private:
     void OnSendAll();
     // The temporary plan with the start date and days of the tab's controls.
     TCustomTheme TemporaryPlan() const;
+    void CheckFitsController(const TRtu6& rtu, int themeId) const;
     // The questions asked before an empty ordinary plan or a temporary plan that is not in
     // force is written; false when the user says no.
     bool ConfirmNormalTheme();

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTimeEdit>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -392,6 +393,105 @@ TEST_F(SchedulePagesTest, ALoopEditedAndWrittenWithTheTabReadsBackTheSame) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return !Chart()->Chart().Bars.empty(); }));
     EXPECT_EQ(Chart()->Chart().Bars, chart);
     EXPECT_TRUE(SameTheme(page->Themes().Theme(kNormalThemeId), written));
+}
+
+// A pair on at 06:00 and off at 18:00 wraps past noon, and a street-lamp loop that saves
+// shares its sunset switch-on with a pairs loop: both come back from the controller as written.
+TEST_F(SchedulePagesTest, AWrappedPairAndASharedSavingSwitchOnReadBackTheSame) {
+    ASSERT_NO_FATAL_FAILURE(StartOnCable(7));
+    TickLampBox(3);
+    TSetFixedTimerPage* page = FixedPage();
+    TTheme plan;
+    plan.Loop(1) = Pairs({Pair(kModeSun, 0, kModeFixed, Hm(23, 0))});
+    plan.Loop(2) = Pairs({Pair(kModeFixed, Hm(6, 0), kModeFixed, Hm(18, 0))});
+    plan.Loop(3) = StreetLamp(1, true);
+    page->Themes().Theme(kNormalThemeId) = plan;
+    const std::vector<TChartBar> chart = ChartOf(plan);
+    std::vector<std::string> labels;
+    for (const TChartBar& bar : chart) labels.push_back(bar.Label);
+    for (const char* label : {"--18:00关", "6:00开--", "全亮(节能)"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), label), labels.end()) << label;
+
+    Find<QPushButton>("btnSendCurrentTheme")->click();
+    ASSERT_TRUE(PanelHasLine("写入Rtu(7)的普通方案数据成功.")) << Panel().toStdString();
+    Find<QPushButton>("btnEmptyCurrentTheme")->click();
+    ASSERT_TRUE(Chart()->Chart().Bars.empty());
+    Find<QPushButton>("btnReceiveCurrentTheme")->click();
+    ASSERT_TRUE(PanelHasLine("从Rtu(7)收到了正确的普通方案数据.")) << Panel().toStdString();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !Chart()->Chart().Bars.empty(); }, 30000));
+    EXPECT_EQ(Chart()->Chart().Bars, chart);
+    EXPECT_TRUE(SameTheme(page->Themes().Theme(kNormalThemeId), plan));
+}
+
+// Sixteen switchings do not fit the controller's list of fifteen: both writes say so and send
+// nothing, so a read queued after them finds the controller's plan untouched.
+TEST_F(SchedulePagesTest, APlanTooLongForTheControllerIsRefusedWithAMessage) {
+    const TSamplePlans plans = SamplePlans();
+    WriteSimState(SimStateWith(plans, 0x0010));
+    ASSERT_NO_FATAL_FAILURE(StartOnCable(7));
+    TickLampBox(5);
+    TSetFixedTimerPage* page = FixedPage();
+    TTheme tooLong;
+    for (int loop = 9; loop <= 16; ++loop)
+        tooLong.Loop(loop) = Pairs({Pair(kModeFixed, Hm(17, loop), kModeFixed, Hm(23, loop))});
+    page->Themes().Theme(kNormalThemeId) = tooLong;
+    const std::string refused = "普通方案中的开关灯次数超过控制器的容量,未写入.";
+
+    Find<QPushButton>("btnSendCurrentTheme")->click();
+    EXPECT_EQ(LastMessage(), refused);
+    Dialogs.Messages.clear();
+    Find<QPushButton>("btnSendFixedTimer")->click();
+    EXPECT_EQ(LastMessage(), refused);
+
+    Find<QPushButton>("btnReceiveCurrentTheme")->click();
+    ASSERT_TRUE(PanelHasLine("从Rtu(7)收到了正确的普通方案数据.")) << Panel().toStdString();
+    EXPECT_FALSE(Panel().contains("写入")) << Panel().toStdString();
+    const std::optional<TTheme> held = SimPlan(SimState(), kOrdinary, 0x0010);
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(SameTheme(*held, plans.Normal));
+}
+
+// The controller keeps the temporary plan's first and last date, so its days reach as far as
+// a last date of 9999-12-31; one day more is refused before anything is sent.
+TEST_F(SchedulePagesTest, TemporaryPlanDaysReachTheLastDateTheControllerHolds) {
+    ASSERT_NO_FATAL_FAILURE(StartOnCable(7));
+    TSetFixedTimerPage* page = FixedPage();
+    SelectTab(kTemporaryThemeId);
+    page->Themes().Theme(kTemporaryThemeId) = SamplePlans().Temporary.Theme;
+    auto* start = Find<QDateEdit>("dtpCustomThemeStartDate");
+    auto* days = Find<QSpinBox>("medtCustomThemeDays");
+    const struct {
+        QDate Start;
+        int Days;
+    } cases[] = {{QDate::currentDate(), 1000}, {QDate(9999, 12, 1), 31}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Days);
+        start->setDate(c.Start);
+        days->setValue(c.Days);
+        ASSERT_EQ(days->value(), c.Days);
+        const int writes = Panel().count("写入Rtu(7)的临时方案数据成功.");
+        Find<QPushButton>("btnSendCurrentTheme")->click();
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return Panel().count("写入Rtu(7)的临时方案数据成功.") == writes + 1; }, 30000))
+            << Panel().toStdString();
+        TRtu6CustomActionTable held;
+        ASSERT_TRUE(LoadPlanItem(held, SimState().Plans[kTemporary], 0));
+        EXPECT_EQ(held.Days, c.Days);
+
+        Find<QPushButton>("btnEmptyCurrentTheme")->click();
+        ASSERT_EQ(days->value(), 0);
+        const int reads = Panel().count("从Rtu(7)收到了正确的临时方案数据.");
+        Find<QPushButton>("btnReceiveCurrentTheme")->click();
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return Panel().count("从Rtu(7)收到了正确的临时方案数据.") == reads + 1; }, 30000))
+            << Panel().toStdString();
+        ASSERT_TRUE(ProcessEventsUntil([&] { return days->value() == c.Days; }, 30000));
+        EXPECT_EQ(start->date(), c.Start);
+    }
+
+    days->setValue(32);
+    Find<QPushButton>("btnSendCurrentTheme")->click();
+    EXPECT_EQ(LastMessage(), "临时方案的执行天数设置错误.");
 }
 
 TEST_F(SchedulePagesTest, WritesAskBeforeAnEmptyNormalPlanOrATemporaryPlanNotInForce) {

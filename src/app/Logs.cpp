@@ -74,6 +74,10 @@ std::string ErrorLogFile(double moment) {
     return Join(LogFolder(), "Sr" + FormatDateTime("yyyymmdd", moment) + ".txt");
 }
 
+std::string TraceLogFile(double moment) {
+    return Join(LogFolder(), "Trace" + FormatDateTime("yyyymmdd", moment) + ".txt");
+}
+
 std::string DataLogFile() {
     return Join(LogFolder(), "DataLog.txt");
 }
@@ -108,4 +112,19 @@ void AppendDataLog(const std::string& text) {
         error = AppendLine(folder, fileName, text);
     }
     if (error) ShowError("DataRecord", fileName + ": " + error.message());
+}
+
+void AppendTraceLines(const std::vector<std::pair<double, std::string>>& lines) {
+    const std::string folder = LogFolder();
+    if (folder.empty()) return;
+    // One write per file: consecutive lines of one day go together.
+    for (size_t first = 0; first < lines.size();) {
+        const std::string fileName = TraceLogFile(lines[first].first);
+        std::string bytes;
+        size_t next = first;
+        for (; next < lines.size() && TraceLogFile(lines[next].first) == fileName; ++next)
+            bytes += Utf8ToGbk(lines[next].second) + kLineEnd;
+        if (!EnsureLogFolder(folder)) AppendToFile(fileName, bytes);
+        first = next;
+    }
 }

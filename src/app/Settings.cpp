@@ -65,6 +65,7 @@ TSettings ReadSettings(const TProfileData& data) {
         data.ReadInteger(kSection, "WaitForSmsSendTimeOut", defaults.WaitForSmsSendTimeOut),
         kMinSmsSendTimeOut);
     s.GprsAllowedNetworks = data.ReadString(kSection, "GprsAllowedNetworks");
+    s.ShowFrameTrace = data.ReadBool(kSection, "ShowFrameTrace", defaults.ShowFrameTrace);
     return s;
 }
 
@@ -85,6 +86,7 @@ void WriteSettings(TProfileEdit& edit, const TSettings& s) {
     edit.WriteInteger(kSection, "LastCommDevice", s.LastCommDevice);
     edit.WriteInteger(kSection, "WaitForSmsSendTimeOut", s.WaitForSmsSendTimeOut);
     edit.WriteString(kSection, "GprsAllowedNetworks", s.GprsAllowedNetworks);
+    edit.WriteBool(kSection, "ShowFrameTrace", s.ShowFrameTrace);
 }
 
 }  // namespace

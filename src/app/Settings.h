@@ -22,6 +22,7 @@ struct TSettings {
     int WaitForSmsSendTimeOut = 0;    // ms; loading raises it to kMinSmsSendTimeOut
     // Networks the GPRS terminals may send from (comma-separated IPv4 CIDR blocks); empty: any
     std::string GprsAllowedNetworks;
+    bool ShowFrameTrace = false;  // the frame-trace panel is open
 
     bool operator==(const TSettings&) const = default;
 };

@@ -119,6 +119,9 @@ private:
             Options_.StationName = Value(word);
         } else if (word == "--wait") {
             Options_.WaitSeconds = Number(word, 0, 86400);
+        } else if (word == "--trace") {
+            Options_.Trace = true;
+            ++At_;
         } else if (word == "--send-gap") {
             Options_.SendGapMs = Number(word, 0, 600000);
         } else {
@@ -230,10 +233,10 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& args,
 }
 
 std::string CliUsage() {
-    return "usage: rtu-cli [--data-dir DIR] --serial PORT [--baud N] [--format radio|sms]\n"
-           "               --address N COMMAND...\n"
-           "       rtu-cli [--data-dir DIR] --remote [--port N] [--wait S] [--send-gap MS]\n"
-           "               --station NAME COMMAND...\n"
+    return "usage: rtu-cli [--data-dir DIR] [--trace] --serial PORT [--baud N]\n"
+           "               [--format radio|sms] --address N COMMAND...\n"
+           "       rtu-cli [--data-dir DIR] [--trace] --remote [--port N] [--wait S]\n"
+           "               [--send-gap MS] --station NAME COMMAND...\n"
            "Reads and writes a generation-6 street-lamp controller over a serial line or\n"
            "through its GPRS terminal, and prints every reply as one JSON object a line.\n"
            "\n"
@@ -245,6 +248,9 @@ std::string CliUsage() {
            "                    --wait S seconds (default 60) for the terminal of the stored\n"
            "                    station --station NAME to register, then send\n"
            "  --send-gap MS     quiet time between two commands (remote default 3000)\n"
+           "  --trace           write every frame sent and received to standard error as a\n"
+           "                    trace line: time, direction, road, item, kind, packet n/i\n"
+           "                    and the plain frame in hex\n"
            "\n"
            "Commands (one or more, sent one after the other):\n"
            "  read ITEM [HEXDATA]    read a data item (number or catalogue name)\n"

@@ -30,6 +30,7 @@ struct TCliOptions {
     int WaitSeconds = 60;  // for the terminal to register
     int SendGapMs = -1;    // quiet time between commands; -1: the mode's own
     std::vector<TCliCommand> Commands;
+    bool Trace = false;  // every frame sent and received as a trace line on standard error
     bool Help = false;
     bool Version = false;
 };

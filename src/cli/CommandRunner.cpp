@@ -7,6 +7,7 @@
 #include "app/SystemInit.h"
 #include "cli/RecordJson.h"
 #include "cli/StationSelect.h"
+#include "comm/FrameTrace.h"
 #include "comm/Links.h"
 #include "comm/ModeTiming.h"
 #include "comm/WindowMessages.h"
@@ -32,13 +33,17 @@ TCommandRunner::TCommandRunner(const TCliOptions& options, std::ostream& out, st
         [this](int msg, std::intptr_t wParam, std::intptr_t) { OnMessage(msg, wParam); });
     SetCommView(this);
     SetDialogs(this);
+    FrameTraceQueue().SetEnabled(Options_.Trace);
 }
 
 TCommandRunner::~TCommandRunner() {
     if (SystemUp_) {
+        // The reader's last frames are traced once it has ended.
         StopLinks();
+        WriteTrace();
         DoneSystem();
     }
+    FrameTraceQueue().SetEnabled(false);
     SetDialogs(nullptr);
     SetCommView(nullptr);
     Bridge_.SetMessageHandler(nullptr);
@@ -124,6 +129,7 @@ void TCommandRunner::AwaitCompletion() {
     const int limit = ReplyLimitMs() + SendGap + kQueueAllowanceMs;
     while (!Tracker_.Idle()) {
         Bridge_.RunUntil([this] { return Tracker_.Idle(); }, kSliceMs);
+        WriteTrace();
         for (const TTaskResult& result : Tracker_.Expire(Now(), ReplyLimitMs())) {
             AddMessage(result.StatusLine);
             Finish(result);
@@ -132,6 +138,11 @@ void TCommandRunner::AwaitCompletion() {
         if (MilliSecondsFrom(Now(), start) > limit)
             for (const TTaskResult& result : Tracker_.Abandon()) Finish(result);
     }
+}
+
+void TCommandRunner::WriteTrace() {
+    if (!Options_.Trace) return;
+    for (const TTraceLine& line : FlushFrameTrace(false)) Err_ << line.Text << "\n";
 }
 
 int TCommandRunner::ReplyLimitMs() const {

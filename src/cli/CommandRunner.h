@@ -47,6 +47,8 @@ private:
     void OnMessage(int msg, std::intptr_t wParam);
     void Finish(const TTaskResult& result);
     int ReplyLimitMs() const;
+    // --trace: the lines of the frames traced since the last call, to the error stream.
+    void WriteTrace();
 
     TCliOptions Options_;
     std::ostream& Out_;

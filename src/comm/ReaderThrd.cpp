@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "comm/FrameTrace.h"
 #include "protocol/WireScrambling.h"
 
 namespace {
@@ -89,7 +90,9 @@ void TthrdReader::FlushPass() {
 void TthrdReader::Deliver(int slot) {
     TBytes& accumulator = State(slot).Accumulator;
     // A busy list keeps the bytes here; they go with the next delivery.
-    if (DeliverInput(slot, accumulator)) accumulator.clear();
+    if (!DeliverInput(slot, accumulator)) return;
+    TraceSerialFrame(false, accumulator);
+    accumulator.clear();
 }
 
 bool StartReader() {

@@ -12,6 +12,7 @@
 #include "comm/AllowedNetworks.h"
 #include "comm/CommSlots.h"
 #include "comm/CommView.h"
+#include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
 #include "comm/uthrdSender.h"
 #include "platform/Clock.h"
@@ -221,6 +222,7 @@ void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int s
         }
         rest.remove_prefix(std::min(kDataHeaderSize, rest.size()));
         const TBytes frame = FrameAfterHeader(rest);
+        if (!frame.empty()) TraceGprsFrame(false, senderAddress, senderPort, id, frame);
         if (TRtu6::ReplyItem(frame) == Frame::kNotAFrame) return;
         if (SpeaksForStation(frame, station))
             FollowRoute(*store, number, station, senderAddress, senderPort);
@@ -243,5 +245,6 @@ std::string SendGprsDatagram(const TBytes& frameText) {
     if (!gSocket.SendTo(address, port, datagram)) {
         return "发送GPRS数据失败(" + std::to_string(gSocket.LastError()) + ").";
     }
+    TraceGprsFrame(true, address, port, id, frame);
     return "";
 }

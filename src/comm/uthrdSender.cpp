@@ -8,6 +8,7 @@
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
 #include "comm/CommView.h"
+#include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
 #include "comm/UdpServer.h"
 #include "comm/WindowMessages.h"
@@ -325,6 +326,7 @@ void TthrdSender::SendTask(int slotNumber, const TBytes& frameText, bool waitRep
 void TthrdSender::SendBySerial(int slotNumber, const TBytes& frameText) {
     // A closed slot (remote mode opens none) sends nothing; the time-out check reports it.
     if (!CommSlot(slotNumber).IsOpen()) return;
+    TraceSerialFrame(true, frameText);
     QueueOutput(slotNumber, ScrambleForSend(frameText, Session().ProtocolKind), false);
 }
 

@@ -14,6 +14,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
@@ -22,6 +23,7 @@
 #include "app/Settings.h"
 #include "app/SystemInit.h"
 #include "app/UserDialogs.h"
+#include "comm/FrameTrace.h"
 #include "comm/Links.h"
 #include "comm/ModeTiming.h"
 #include "comm/UdpServer.h"
@@ -41,12 +43,16 @@
 #include "ui/RtuApplication.h"
 #include "ui/RtuPage.h"
 #include "ui/SetFixedTimerPage.h"
+#include "ui/TraceDock.h"
 #include "ui/UiText.h"
 #include "ui/ufrmTest.h"
 
 namespace {
 
 constexpr int kClockMs = 1000;
+// Trace lines reach the panel and the file in batches: a flood of frames costs one list
+// update per tick, not one per frame.
+constexpr int kTraceFlushMs = 100;
 constexpr int kLowestRtuAddress = 1, kHighestRtuAddress = 254;
 constexpr int kItemSwitchParameters = 118;  // "开关灯参数表"
 constexpr int kItemRtuParameters = 119;     // "RTU参数表"
@@ -87,6 +93,7 @@ TfrmTest::TfrmTest(QWidget* parent) : QMainWindow(parent) {
     };
 
     BuildLayout();
+    BuildTraceDock();
     // Laid out to fit, then fixed: nothing to resize or maximize into grey space.
     setFixedSize(sizeHint().expandedTo(minimumSizeHint()));
     tmrMain = new QTimer(this);
@@ -111,12 +118,37 @@ TfrmTest::TfrmTest(QWidget* parent) : QMainWindow(parent) {
         bridge->SetMessageTarget(this);
 }
 
+void TfrmTest::BuildTraceDock() {
+    dockTrace = new TTraceDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, dockTrace);
+    dockTrace->hide();
+    btnShowTrace->setDefaultAction(dockTrace->toggleViewAction());
+    connect(dockTrace, &QDockWidget::visibilityChanged, this, [this] { FitToDocks(); });
+    connect(dockTrace, &QDockWidget::topLevelChanged, this, [this] { FitToDocks(); });
+    tmrTrace = new QTimer(this);
+    tmrTrace->setObjectName("tmrTrace");
+    tmrTrace->setInterval(kTraceFlushMs);
+    connect(tmrTrace, &QTimer::timeout, this, [this] { RunGuarded([this] { FlushTrace(); }); });
+}
+
+void TfrmTest::FlushTrace() {
+    dockTrace->AddLines(FlushFrameTrace(true));
+}
+
+void TfrmTest::FitToDocks() {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (QLayout* frame = layout()) frame->activate();
+    setFixedSize(sizeHint().expandedTo(minimumSizeHint()));
+}
+
 TfrmTest::~TfrmTest() {
     if (auto* bridge = dynamic_cast<TQtMainThreadBridge*>(&MainThread()))
         bridge->SetMessageTarget(nullptr);
     SetUnexpectedErrorReport(nullptr);
     SetCommView(nullptr);
     SaveOnDestroy();
+    FrameTraceQueue().SetEnabled(false);
 }
 
 void TfrmTest::ConnectHandlers() {
@@ -166,6 +198,9 @@ void TfrmTest::FirstShow() {
 void TfrmTest::StartUp() {
     InitSystem();
     SystemUp_ = true;
+    FrameTraceQueue().SetEnabled(true);
+    dockTrace->setVisible(Settings().ShowFrameTrace);
+    tmrTrace->start();
     ShowRegion();
     UpdateClock();
     TFormProperties(kFormClass).LoadControlValues(*this, RememberedControls());
@@ -270,9 +305,13 @@ void TfrmTest::changeEvent(QEvent* event) {
 void TfrmTest::SaveOnDestroy() {
     try {
         if (PortOpen_) StopLinks();
+        // The last frames of the links go to the trace file before the paths go.
+        if (SystemUp_) FlushFrameTrace(true);
         // A window that never started holds no values of the user's: saving them would
         // overwrite the remembered ones with defaults.
         if (Started_) {
+            // Closed by the user, not merely hidden with the window.
+            Settings().ShowFrameTrace = !dockTrace->isHidden();
             Settings().LastCommDevice =
                 static_cast<std::uint8_t>(cmbCommDevice->currentData().toInt());
             const TFormProperties properties(kFormClass);

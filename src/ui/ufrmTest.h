@@ -32,6 +32,8 @@ class QTabWidget;
 class QTimer;
 class QVBoxLayout;
 class TMessagePanel;
+class TTraceDock;
+class QToolButton;
 class TSetFixedTimerPage;
 class TSetTempTimerPage;
 
@@ -137,6 +139,11 @@ private:
 
     // Persistence.
     void SaveOnDestroy();
+    // The frame trace: the dock, its toggle and the timer that brings its lines in batches.
+    void BuildTraceDock();
+    void FlushTrace();
+    // The window is fixed-size: it grows and shrinks by the docked trace panel.
+    void FitToDocks();
     static QStringList RememberedControls();
 
     TfrmTestPrompts Prompts_;
@@ -187,6 +194,9 @@ private:
     TSetTempTimerPage* TempTimerPage_;
     TMessagePanel* memMessages;
     QPushButton* btnClearMessages;
+    QToolButton* btnShowTrace = nullptr;
+    TTraceDock* dockTrace = nullptr;
+    QTimer* tmrTrace = nullptr;
     QStatusBar* sbMain;
     QLabel* ClockPanel_;
     QLabel* ContactPanel_;

@@ -17,6 +17,7 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "ui/AdminToolsNewPage.h"
@@ -232,6 +233,8 @@ QWidget* TfrmTest::BuildMessageArea() {
     auto* title = new QHBoxLayout;
     title->addWidget(new QLabel("  数据监视窗:", area));
     title->addStretch();
+    btnShowTrace = Named(new QToolButton(area), "btnShowTrace");
+    title->addWidget(btnShowTrace);
     title->addWidget(btnClearMessages);
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -60,6 +60,7 @@ TEST_F(SettingsTest, LoadingNormalisesAndFallsBackToDefaults) {
         {"[Other]\r\nRtuAddress=5\r\n", [](TSettings&) {}},
         {"[System]\r\nGprsAllowedNetworks= 10.0.0.0/8, 172.16.0.0/12 \r\n",
          [](TSettings& s) { s.GprsAllowedNetworks = "10.0.0.0/8, 172.16.0.0/12"; }},
+        {"[System]\r\nShowFrameTrace=1\r\n", [](TSettings& s) { s.ShowFrameTrace = true; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.FileText);
@@ -97,6 +98,7 @@ TEST_F(SettingsTest, SavingWritesEveryKeyInOneSectionWithOneWrite) {
               "LastCommDevice=0\r\n"
               "WaitForSmsSendTimeOut=12000\r\n"
               "GprsAllowedNetworks=\r\n"
+              "ShowFrameTrace=0\r\n"
               "[Other]\r\n"
               "Keep=1\r\n");
 }
@@ -119,6 +121,7 @@ TEST_F(SettingsTest, ProgramSettingsRoundTripThroughTheSettingsFile) {
     custom.Parity = 4;
     custom.ServerPort = 6000;
     custom.GprsAllowedNetworks = "10.64.0.0/10";
+    custom.ShowFrameTrace = true;
     custom.Longitude = 102.7;
     custom.Latitude = -33.8688;
     custom.TimeZone = -3.5;

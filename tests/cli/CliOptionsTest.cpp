@@ -24,9 +24,10 @@ std::optional<TCliOptions> Parse(const std::vector<std::string>& args,
 
 TEST(CliOptions, SerialRoadWithEveryOption) {
     const auto options = Parse({"--data-dir", "/tmp/x", "--serial", "/dev/pts/3", "--baud", "19200",
-                                "--format", "sms", "--address", "7", "status"});
+                                "--format", "sms", "--address", "7", "--trace", "status"});
     ASSERT_TRUE(options);
     EXPECT_FALSE(options->Remote);
+    EXPECT_TRUE(options->Trace);
     EXPECT_EQ(options->PortName, "/dev/pts/3");
     EXPECT_EQ(options->BaudRate, 19200);
     EXPECT_TRUE(options->ShortMessageFormat);
@@ -42,6 +43,7 @@ TEST(CliOptions, RemoteRoadWithItsDefaults) {
     EXPECT_EQ(options->ServerPort, 1024);
     EXPECT_EQ(options->WaitSeconds, 60);
     EXPECT_EQ(options->SendGapMs, -1);
+    EXPECT_FALSE(options->Trace);
     const auto tuned = Parse({"--data-dir=/tmp/y", "--remote", "--port", "6000", "--wait", "3",
                               "--send-gap", "0", "--station", "A", "version"});
     ASSERT_TRUE(tuned);

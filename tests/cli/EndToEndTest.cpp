@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -120,16 +121,16 @@ protected:
         CurrentRoad = road;
     }
 
-    // `lineOptions` go with the road's options (a baud rate on the serial road).
+    // `lineOptions` go with the road's options (a baud rate on the serial road, --trace).
     CliRun Cli(const std::string& commands, const std::string& lineOptions = "") {
         std::vector<std::string> args = {RTU_CLI_PATH, "--data-dir", Dir.Path()};
         if (CurrentRoad == Road::Pty) {
             args.insert(args.end(), {"--serial", SlavePath, "--address", std::to_string(kAddress)});
-            for (const std::string& word : Words(lineOptions)) args.push_back(word);
         } else {
             args.insert(args.end(), {"--remote", "--port", std::to_string(Port), "--wait", "10",
                                      "--send-gap", "0", "--station", kStation});
         }
+        for (const std::string& word : Words(lineOptions)) args.push_back(word);
         for (const std::string& word : Words(commands)) args.push_back(word);
         const RunResult result = RunToEnd(args, kGuardMs);
         CliRun run{result.ExitCode, {}, result.Err};
@@ -415,6 +416,51 @@ TEST_F(CliEndToEnd, SerialLineAtARateWithoutACode) {
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
     ExpectField(run.Reply(Item::RtuAddress), "/rtuAddress", kAddress);
 }
+
+bool IsHexByte(const std::string& word) {
+    return word.size() == 2 && std::isxdigit(static_cast<unsigned char>(word[0])) &&
+           std::isxdigit(static_cast<unsigned char>(word[1]));
+}
+
+// The hex frames at the ends of the lines that hold `marker`, in order.
+std::vector<std::string> FramesOfLines(const std::string& text, const std::string& marker) {
+    std::vector<std::string> frames;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(marker) == std::string::npos) continue;
+        std::vector<std::string> words = Words(line);
+        auto first = words.end();
+        while (first != words.begin() && IsHexByte(*(first - 1))) --first;
+        std::string frame;
+        for (auto it = first; it != words.end(); ++it) frame += (frame.empty() ? "" : " ") + *it;
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+class CliTrace : public CliEndToEnd, public ::testing::WithParamInterface<Road> {};
+
+// --trace shows every frame of a read and of a two-packet write exactly as the simulator
+// received and sent it.
+TEST_P(CliTrace, LinesAreTheFramesTheSimulatorSawAndSent) {
+    StartSim(GetParam());
+    // 18 meter commands of 11 bytes: 200 bytes, two packets on either road.
+    const std::string commands = "120B" + std::string(18 * 22, '6');
+    const CliRun run = Cli("read 161 write 170 " + commands, "--trace");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    Sim.reset();  // its log is complete
+    const std::string simLog = Dir.Read("sim.log");
+    const std::vector<std::string> sent = FramesOfLines(run.Err, " → ");
+    EXPECT_EQ(sent.size(), 3u) << run.Err;
+    EXPECT_EQ(sent, FramesOfLines(simLog, " RX ")) << run.Err << simLog;
+    EXPECT_EQ(FramesOfLines(run.Err, " ← "), FramesOfLines(simLog, " TX ")) << run.Err << simLog;
+    for (const char* fields : {" 161 控制端地址码 G -", " 161 控制端地址码 G 1/1",
+                               " 170 抄表命令 P 2/1", " 170 抄表命令 P 2/2"})
+        EXPECT_NE(run.Err.find(fields), std::string::npos) << fields << "\n" << run.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CliTrace, ::testing::Values(Road::Pty, Road::Udp),
+                         [](const auto& info) { return RoadName(info.param); });
 
 // --- Faults ----------------------------------------------------------------------------------
 

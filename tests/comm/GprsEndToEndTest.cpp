@@ -12,6 +12,7 @@
 #include "app/Paths.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
+#include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
 #include "comm/UdpServer.h"
 #include "comm/WindowMessages.h"
@@ -25,6 +26,7 @@
 #include "support/ControllerFrames.h"
 #include "support/RecordingCommView.h"
 #include "support/TempDir.h"
+#include "support/TracedLines.h"
 #include "support/UdpTerminal.h"
 
 using namespace testing_frames;
@@ -238,6 +240,63 @@ TEST_F(GprsEndToEnd, TerminalsBehindOneAddressAreToldApartByPort) {
         Bridge.RunUntil([&] { return HasLine("从一号柜收到了正确的控制端地址码数据."); }, kWaitMs));
     EXPECT_TRUE(HasPosted({WM_DATA_ITEM, kCenterAddress, 0}));
     EXPECT_EQ(CurrentParameters().CenterAddress, 7);
+}
+
+}  // namespace
+
+namespace {
+
+// Every frame of a read and of a two-packet write, as the terminal got and gave them, is one
+// trace line with the peer's route; a frame that fails its check is traced marked.
+TEST_F(GprsEndToEnd, TraceShowsEachFrameAsItCrossedTheWire) {
+    using testing_trace::TExpectedLine;
+    UdpTerminal terminal;
+    Register(terminal, kOwnId);
+    SelectOwnStation(terminal.Port());
+    FrameTraceQueue().TakeAll();
+    FrameTraceQueue().SetEnabled(true);
+    const std::string road =
+        std::string("127.0.0.1:") + std::to_string(terminal.Port()) + ":" + kOwnId + " ";
+    const size_t headerSize = 16;
+    // Takes the next command off the air, answers it with `reply` and returns it plain.
+    auto exchange = [&](const TBytes& reply) {
+        const std::vector<TBytes> got = Await(terminal, 1);
+        EXPECT_EQ(got.size(), 1u);
+        if (got.empty()) return TBytes();
+        EXPECT_TRUE(terminal.SendTo(UdpServerPort(), DataEnvelope(kOwnId, OnTheWire(reply))));
+        return XorFrom4th(got[0].substr(headerSize), 0x01 ^ 0xC5);
+    };
+    const TBytes stamp = BcdStamp(2024, 5, 6, 7, 8, 9);
+    auto ack = [&](int n, int i) { return ControllerReply("\x01", 0x50, 170, stamp, n, i, ""); };
+
+    CurrentRtu()->ReadItemNow(kCenterAddress);
+    const TBytes read = exchange(CenterAddressReply(1, 7));
+    CurrentRtu()->SendSetCommand(170, TBytes(200, '\x33'), 0, 0);
+    const TBytes first = exchange(ack(2, 1));
+    const TBytes second = exchange(ack(2, 2));
+    TBytes damaged = CenterAddressReply(1, 7);
+    damaged.back() = static_cast<char>(damaged.back() ^ 1);
+    ASSERT_TRUE(terminal.SendTo(UdpServerPort(), DataEnvelope(kOwnId, OnTheWire(damaged))));
+
+    std::vector<std::string> lines;
+    Bridge.RunUntil(
+        [&] {
+            for (const TTraceLine& line : FlushFrameTrace(false)) lines.push_back(line.Text);
+            return lines.size() >= 7;
+        },
+        kWaitMs);
+    FrameTraceQueue().SetEnabled(false);
+    EXPECT_EQ(first.size(), 140u);
+    testing_trace::ExpectTraced(
+        lines, {
+                   TExpectedLine{"→ " + road + "161 控制端地址码 G -", read},
+                   {"← " + road + "161 控制端地址码 G 1/1", CenterAddressReply(1, 7)},
+                   {"→ " + road + "170 抄表命令 P 2/1", first},
+                   {"← " + road + "170 抄表命令 P 2/1", ack(2, 1)},
+                   {"→ " + road + "170 抄表命令 P 2/2", second},
+                   {"← " + road + "170 抄表命令 P 2/2", ack(2, 2)},
+                   {"← " + road + "161 控制端地址码 G 1/1 [帧校验错]", damaged},
+               });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/Settings.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
+#include "comm/FrameTrace.h"
 #include "comm/Links.h"
 #include "comm/ModeTiming.h"
 #include "comm/WindowMessages.h"
@@ -24,6 +25,7 @@
 #include "support/RecordingCommView.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"
+#include "support/TracedLines.h"
 
 namespace {
 
@@ -103,6 +105,59 @@ TEST_F(SerialEndToEnd, ReadOfTheCentreAddressComesBackIntoTheParameters) {
     EXPECT_EQ(View_.Lines, (std::vector<std::string>{"读取测试站点的控制端地址码...",
                                                      "从测试站点收到了正确的控制端地址码数据."}));
     EXPECT_TRUE(Pty_.ReadAvailable().empty());  // nothing else was sent
+}
+
+// A read and a two-packet write over the cable: each frame that crossed the wire is one trace
+// line naming the port, in the order of the wire; a frame that fails its check is marked.
+TEST_F(SerialEndToEnd, TraceShowsEachFrameAsItCrossedTheWire) {
+    using testing_trace::TExpectedLine;
+    FrameTraceQueue().TakeAll();
+    FrameTraceQueue().SetEnabled(true);
+    const std::string road = Pty_.SlavePath() + " ";
+    const TBytes address(1, static_cast<char>(kRtuAddress));
+    // Takes the next command of `size` bytes off the cable, answers it with `reply` and
+    // returns it plain.
+    auto exchange = [&](size_t size, const TBytes& reply) {
+        TBytes wire;
+        EXPECT_TRUE(Serve([&] {
+            wire += Pty_.ReadAvailable();
+            return wire.size() >= size;
+        }));
+        Pty_.Write(ScrambleFrom4th(reply, kKey));
+        return ScrambleFrom4th(wire, kKey);
+    };
+    auto reply = [&](int kind, int item, int n, const TBytes& data) {
+        return testing_frames::ControllerReply(address, kind, item, "", n, n, data);
+    };
+    const TBytes readReply = reply(0x47, kCenterAddress, 1, "\x07");
+    const TBytes firstAck = testing_frames::ControllerReply(address, 0x50, 170, "", 2, 1, "");
+    const TBytes secondAck = reply(0x50, 170, 2, "");
+
+    CurrentRtu()->ReadItemNow(kCenterAddress);
+    const TBytes read = exchange(8, readReply);
+    CurrentRtu()->SendSetCommand(170, TBytes(200, '\x33'), 0, 0);
+    const TBytes first = exchange(140, firstAck);
+    const TBytes second = exchange(80, secondAck);
+    TBytes damaged = readReply;
+    damaged.back() = static_cast<char>(damaged.back() ^ 1);
+    Pty_.Write(ScrambleFrom4th(damaged, kKey));
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(Serve([&] {
+        for (const TTraceLine& line : FlushFrameTrace(false)) lines.push_back(line.Text);
+        return lines.size() >= 7;
+    })) << testing::PrintToString(lines);
+    FrameTraceQueue().SetEnabled(false);
+    testing_trace::ExpectTraced(lines,
+                                {
+                                    TExpectedLine{"→ " + road + "161 控制端地址码 G -", read},
+                                    {"← " + road + "161 控制端地址码 G 1/1", readReply},
+                                    {"→ " + road + "170 抄表命令 P 2/1", first},
+                                    {"← " + road + "170 抄表命令 P 2/1", firstAck},
+                                    {"→ " + road + "170 抄表命令 P 2/2", second},
+                                    {"← " + road + "170 抄表命令 P 2/2", secondAck},
+                                    {"← " + road + "161 控制端地址码 G 1/1 [帧校验错]", damaged},
+                                });
 }
 
 }  // namespace

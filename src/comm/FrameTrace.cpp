@@ -12,7 +12,7 @@
 namespace {
 
 // The program's sessions all use one-byte controller addresses on the receive path.
-constexpr int kExtra = 0;
+constexpr int kExtra = Frame::kOneByteAddress;
 constexpr size_t kItemOffset = 5;
 constexpr size_t kSourceOffset = 1;
 constexpr size_t kDestinationOffset = 2;

@@ -143,6 +143,8 @@ void TfrmTest::FitToDocks() {
 }
 
 TfrmTest::~TfrmTest() {
+    // Destroying the widgets hides the dock; the window must not refit itself by then.
+    dockTrace->disconnect(this);
     if (auto* bridge = dynamic_cast<TQtMainThreadBridge*>(&MainThread()))
         bridge->SetMessageTarget(nullptr);
     SetUnexpectedErrorReport(nullptr);

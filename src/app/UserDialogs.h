@@ -19,6 +19,13 @@ public:
                                                 const std::string& initial) = 0;
     virtual void ShowWaitMessage(const std::string& text) = 0;
     virtual void HideWaitMessage() = 0;
+    // The name of a file to write (`filter` as "CSV文件 (*.csv)"), or nullopt when the user
+    // cancels; with no file dialog to show, the user cannot choose and it is cancelled.
+    virtual std::optional<std::string> SaveFileName(const std::string& /*caption*/,
+                                                    const std::string& /*suggested*/,
+                                                    const std::string& /*filter*/) {
+        return std::nullopt;
+    }
 };
 
 // With no one to ask, nothing is shown, every question is declined and every input

@@ -72,10 +72,14 @@ std::string TRtu::ItemName(int /*item*/) {
 }
 
 double TRtu456::DecodeEnergy(const TBytes& bytes) {
-    if (bytes.size() != 4) return 0;
+    return TryDecodeEnergy(bytes).value_or(0);
+}
+
+std::optional<double> TRtu456::TryDecodeEnergy(const TBytes& bytes) {
+    if (bytes.size() != 4) return std::nullopt;
     TBytes digits;
     for (unsigned char b : bytes) digits.push_back(static_cast<char>((b - 0x33) & 0xFF));
-    if (!IsBcdText(digits)) return 0;
+    if (!IsBcdText(digits)) return std::nullopt;
     const auto d = [&](size_t k) { return FromBcd(ByteAt(digits, k)); };
     return d(3) * 10000.0 + d(2) * 100.0 + d(1) + d(0) / 100.0;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Clock.h"
@@ -76,4 +77,6 @@ public:
     using TRtu::TRtu;
     // Four bytes, least significant first, each offset by 0x33, BCD: kWh with two decimals.
     static double DecodeEnergy(const TBytes& bytes);
+    // The same reading, or none when the bytes are not one (where DecodeEnergy gives 0).
+    static std::optional<double> TryDecodeEnergy(const TBytes& bytes);
 };

@@ -176,6 +176,14 @@ double TRtu6Status::Energy(int k) const {
     return TRtu456::DecodeEnergy(ImageBytes(offset, kMeterSize));
 }
 
+std::optional<double> TRtu6Status::MeterReading(int k) const {
+    if (k < 1 || k > MeterCount()) return std::nullopt;
+    const TBytes bytes =
+        ImageBytes(kMetersOffset + kMeterSize * static_cast<size_t>(k - 1), kMeterSize);
+    if (bytes == TBytes(kMeterSize, '\0')) return std::nullopt;
+    return TRtu456::TryDecodeEnergy(bytes);
+}
+
 // --- Decoders -----------------------------------------------------------------------------
 
 void TRtu6Status::ClearLoopStatus() {

@@ -75,6 +75,9 @@ public:
     int MeterCount() const;
     // Meter k (1..MeterCount) in kWh; 0 for any other k.
     double Energy(int k) const;
+    // Meter k's reading in kWh; none when the meter gave none (an all-zero record) or its
+    // bytes are not a reading, where Energy shows 0.
+    std::optional<double> MeterReading(int k) const;
 
     // --- Texts (lines end with CR LF) --------------------------------------------------
     std::string StatusText() const;

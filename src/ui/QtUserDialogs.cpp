@@ -1,6 +1,7 @@
 #include "ui/QtUserDialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMessageBox>
@@ -62,6 +63,15 @@ std::optional<std::string> TQtUserDialogs::InputBox(const std::string& caption,
     box.setCancelButtonText(kCancelText);
     if (box.exec() != QDialog::Accepted) return std::nullopt;
     return S(box.textValue());
+}
+
+std::optional<std::string> TQtUserDialogs::SaveFileName(const std::string& caption,
+                                                        const std::string& suggested,
+                                                        const std::string& filter) {
+    const QString path =
+        QFileDialog::getSaveFileName(DialogParent(), Q(caption), Q(suggested), Q(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return S(path);
 }
 
 void TQtUserDialogs::ShowWaitMessage(const std::string& text) {

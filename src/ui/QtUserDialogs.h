@@ -19,6 +19,9 @@ public:
                  const std::string& secondButton, const std::string& title) override;
     std::optional<std::string> InputBox(const std::string& caption, const std::string& prompt,
                                         const std::string& initial) override;
+    std::optional<std::string> SaveFileName(const std::string& caption,
+                                            const std::string& suggested,
+                                            const std::string& filter) override;
     void ShowWaitMessage(const std::string& text) override;
     void HideWaitMessage() override;
 

@@ -9,26 +9,40 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextCursor>
 #include <QTimeEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/Logs.h"
+#include "app/SystemInit.h"
 #include "app/UserDialogs.h"
+#include "platform/CheckError.h"
 #include "platform/Clock.h"
 #include "protocol/Catalogue.h"
 #include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
+#include "stations/StationBase.h"
+#include "status/ReadingsCsv.h"
 #include "status/Rtu6Status.h"
 #include "status/StatusRequests.h"
 #include "ui/PageControls.h"
+#include "ui/ReadingsChart.h"
 #include "ui/RtuApplication.h"
 #include "ui/UiText.h"
 
 namespace {
 
 constexpr int kCountWidth = 40;
+
+// The controller the meter readings come from: the station and the address.
+std::string ControllerKey() {
+    const TRtu6* rtu = CurrentRtu();
+    if (rtu == nullptr) return {};
+    return (rtu->Station ? rtu->Station->Name() : std::string()) + "#" +
+           std::to_string(rtu->Address.load());
+}
 
 // The cut-off of the history: the date and time controls together, to the minute.
 TDateTime CutOff(const QDate& date, const QTime& time) {
@@ -53,43 +67,58 @@ TReadDataPage::TReadDataPage(QWidget* parent) : TRtuPage("tsReadData", "回路�
         {Item::TimerReport, showStatus},
         {Item::LoopStatus, showStatus},
         {Item::Alarms, [this] { ShowAlarms(); }},
-        {Item::Energy,
-         [this] { memWattHour->setPlainText(MemoText(CurrentStatus().EnergyText())); }},
+        {Item::Energy, [this] { ShowEnergy(); }},
         {Item::History, [this] { ShowHistory(); }},
     });
 }
 
 void TReadDataPage::BuildLayout() {
-    memStatus = PageMemo(this, "memStatus", true);
-    memWarningMessages = PageMemo(this, "memWarningMessages", true);
-    edtWarningMessagesCount = CountEdit(this, "edtWarningMessagesCount", "10");
-    memWattHour = PageMemo(this, "memWattHour", true);
-    memStatusList = PageMemo(this, "memStatusList", true);
-    dtpStatusListDate = Named(new QDateEdit(this), "dtpStatusListDate");
+    // The readings as the controller's texts on one tab, over time as charts on the other.
+    auto* tabs = Named(new QTabWidget(this), "pcReadData");
+    QWidget* readings = BuildReadings();
+    tabs->addTab(readings, "数据");
+    tabs->addTab(BuildCharts(), "曲线");
+    // The page asks the fixed-size window for the height its boxes alone asked for: the tab
+    // bar comes out of the boxes, which stretch, rather than making the window taller.
+    tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    tabs->setMinimumHeight(readings->sizeHint().height());
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(tabs);
+}
+
+QWidget* TReadDataPage::BuildReadings() {
+    auto* page = new QWidget(this);
+    memStatus = PageMemo(page, "memStatus", true);
+    memWarningMessages = PageMemo(page, "memWarningMessages", true);
+    edtWarningMessagesCount = CountEdit(page, "edtWarningMessagesCount", "10");
+    memWattHour = PageMemo(page, "memWattHour", true);
+    memStatusList = PageMemo(page, "memStatusList", true);
+    dtpStatusListDate = Named(new QDateEdit(page), "dtpStatusListDate");
     dtpStatusListDate->setDisplayFormat("yyyy-MM-dd");
     dtpStatusListDate->setCalendarPopup(true);
-    dtpStatusListTime = Named(new QTimeEdit(this), "dtpStatusListTime");
+    dtpStatusListTime = Named(new QTimeEdit(page), "dtpStatusListTime");
     dtpStatusListTime->setDisplayFormat("HH:mm");
-    edtStatusListCount = CountEdit(this, "edtStatusListCount", "5");
+    edtStatusListCount = CountEdit(page, "edtStatusListCount", "5");
 
-    auto* layout = new QGridLayout(this);
+    auto* layout = new QGridLayout(page);
     layout->addLayout(
-        CaptionRow("光照度,通断状态及电流电压:", {PageButton("读取", this, "btnReceiveStatus")}), 0,
+        CaptionRow("光照度,通断状态及电流电压:", {PageButton("读取", page, "btnReceiveStatus")}), 0,
         0, 1, 2);
     layout->addWidget(memStatus, 1, 0, 1, 2);
     layout->addLayout(
         CaptionRow("历史电压数据:", {new QLabel("截止日期"), dtpStatusListDate, dtpStatusListTime,
                                      new QLabel("记录数"), edtStatusListCount,
-                                     PageButton("读取", this, "btnReceiveStatusList"),
-                                     PageButton("查看", this, "btnShowStatusList")}),
+                                     PageButton("读取", page, "btnReceiveStatusList"),
+                                     PageButton("查看", page, "btnShowStatusList")}),
         2, 0);
     layout->addWidget(memStatusList, 3, 0, 3, 1);
     layout->addLayout(
         CaptionRow("报警记录:", {new QLabel("记录数"), edtWarningMessagesCount,
-                                 PageButton("读取", this, "btnReceiveWarningMessages")}),
+                                 PageButton("读取", page, "btnReceiveWarningMessages")}),
         2, 1);
     layout->addWidget(memWarningMessages, 3, 1);
-    layout->addLayout(CaptionRow("电表数据:", {PageButton("读取", this, "btnReceiveWattHour")}), 4,
+    layout->addLayout(CaptionRow("电表数据:", {PageButton("读取", page, "btnReceiveWattHour")}), 4,
                       1);
     layout->addWidget(memWattHour, 5, 1);
     layout->setColumnStretch(0, 3);
@@ -97,6 +126,23 @@ void TReadDataPage::BuildLayout() {
     layout->setRowStretch(1, 3);
     layout->setRowStretch(3, 2);
     layout->setRowStretch(5, 1);
+    return page;
+}
+
+QWidget* TReadDataPage::BuildCharts() {
+    auto* page = new QWidget(this);
+    chtHistory = new TReadingsChart(page, "chtHistory", "历史电压电流", {"电压(V)", "电流(A)"},
+                                    [](size_t column) { return column < kPhases ? 0 : 1; });
+    chtEnergy = new TReadingsChart(page, "chtEnergy", "本次读取的电表电能", {"电能(kWh)"},
+                                   [](size_t) { return 0; });
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(
+        CaptionRow("历史电压数据:", {PageButton("导出CSV...", page, "btnExportHistoryCsv")}));
+    layout->addWidget(chtHistory, 3);
+    layout->addLayout(
+        CaptionRow("电表数据:", {PageButton("导出CSV...", page, "btnExportEnergyCsv")}));
+    layout->addWidget(chtEnergy, 2);
+    return page;
 }
 
 void TReadDataPage::BindButtons() {
@@ -113,6 +159,10 @@ void TReadDataPage::BindButtons() {
     });
     connect(button("btnShowStatusList"), &QPushButton::clicked, this,
             [this] { RunGuarded([this] { OpenDataLog(); }); });
+    connect(button("btnExportHistoryCsv"), &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ExportCsv(History_, "历史电压数据.csv"); }); });
+    connect(button("btnExportEnergyCsv"), &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ExportCsv(Energy_.Table(), "电表数据.csv"); }); });
 }
 
 void TReadDataPage::ResetForFirstShow() {
@@ -121,6 +171,10 @@ void TReadDataPage::ResetForFirstShow() {
     const QDateTime now = ToQDateTime(Now());
     dtpStatusListDate->setDate(now.date());
     dtpStatusListTime->setTime(now.time());
+    History_ = {};
+    Energy_.Clear();
+    chtHistory->Show(History_);
+    chtEnergy->Show(Energy_.Table());
 }
 
 void TReadDataPage::ShowAlarms() {
@@ -131,6 +185,13 @@ void TReadDataPage::ShowAlarms() {
         Host()->AddMessage(MemoText(status.NewAlarmText()), Qt::red);
 }
 
+void TReadDataPage::ShowEnergy() {
+    const TRtu6Status& status = CurrentStatus();
+    memWattHour->setPlainText(MemoText(status.EnergyText()));
+    Energy_.Add(ControllerKey(), status.Updated, status);
+    chtEnergy->Show(Energy_.Table());
+}
+
 void TReadDataPage::ShowHistory() {
     std::string records = CurrentStatus().History.AsText();
     if (records.ends_with("\r\n")) records.resize(records.size() - 2);
@@ -139,6 +200,16 @@ void TReadDataPage::ShowHistory() {
     memStatusList->moveCursor(QTextCursor::End);
     // The newest record in view from its time stamp on, not scrolled to its line's end.
     memStatusList->moveCursor(QTextCursor::StartOfLine);
+    History_ = HistoryTable(CurrentStatus().History);
+    chtHistory->Show(History_);
+}
+
+void TReadDataPage::ExportCsv(const TReadingTable& table, const char* fileName) {
+    RaiseIf(table.Rows.empty(), "没有可以导出的数据.");
+    const auto path = Dialogs().SaveFileName("导出CSV", fileName, "CSV文件 (*.csv)");
+    if (!path) return;
+    SaveReadingsCsv(*path, table);
+    if (Host()) Host()->AddMessage(Q("数据已导出到\"" + *path + "\"."));
 }
 
 void TReadDataPage::OpenDataLog() {

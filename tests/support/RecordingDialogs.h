@@ -23,10 +23,16 @@ public:
         Questions.push_back(prompt);
         return InputAnswer;
     }
+    std::optional<std::string> SaveFileName(const std::string& caption, const std::string&,
+                                            const std::string&) override {
+        Questions.push_back(caption);
+        return SaveFileAnswer;
+    }
     void ShowWaitMessage(const std::string& text) override { Waits.push_back("show " + text); }
     void HideWaitMessage() override { Waits.push_back("hide"); }
 
     bool ConfirmAnswer = true;
     std::optional<std::string> InputAnswer;
+    std::optional<std::string> SaveFileAnswer;
     std::vector<std::string> Messages, Questions, Waits;
 };

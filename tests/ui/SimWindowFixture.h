@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,17 @@ protected:
     QString Panel() { return Find<TMessagePanel>("memMessages")->toPlainText(); }
     bool PanelHasLine(const QString& line, int limitMs = 30000) {
         return ProcessEventsUntil([&] { return Panel().split('\n').contains(line); }, limitMs);
+    }
+
+    // With RTU_PAGE_PICTURES naming a folder, the window showing the page is saved there as
+    // PAGE.png, or under the name given (the pictures of the README).
+    void SavePagePicture(const char* page, QString file = {}) {
+        const QString folder = qEnvironmentVariable("RTU_PAGE_PICTURES");
+        if (folder.isEmpty()) return;
+        Find<QTabWidget>("pcMain")->setCurrentWidget(Find<QWidget>(page));
+        ProcessPendingEvents();
+        if (file.isEmpty()) file = QString(page) + ".png";
+        EXPECT_TRUE(Window->grab().save(folder + "/" + file, "PNG"));
     }
 
     std::vector<std::string> SimOptions;

@@ -90,15 +90,6 @@ protected:
         cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column + 1);
         return cursor.charFormat().foreground().color();
     }
-    // With RTU_PAGE_PICTURES naming a folder, the window showing the page is saved there as
-    // PAGE.png (the pictures of the README).
-    void SavePagePicture(const char* page) {
-        const QString folder = qEnvironmentVariable("RTU_PAGE_PICTURES");
-        if (folder.isEmpty()) return;
-        Find<QTabWidget>("pcMain")->setCurrentWidget(Find<QWidget>(page));
-        ProcessPendingEvents();
-        EXPECT_TRUE(Window->grab().save(folder + "/" + page + ".png", "PNG"));
-    }
     // The message panel's line holding `part`, with its format; false when none came.
     bool PanelLineWith(const QString& part, QTextCharFormat& format) {
         const bool found =

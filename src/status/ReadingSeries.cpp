@@ -1,0 +1,73 @@
+#include "status/ReadingSeries.h"
+
+#include <algorithm>
+
+#include "status/Rtu6Status.h"
+#include "status/StatusHistory.h"
+
+namespace {
+
+std::string PhaseName(int phase) {
+    return std::string(1, static_cast<char>('A' + phase - 1)) + "相";
+}
+
+}  // namespace
+
+std::string VoltageColumn(int phase) {
+    return PhaseName(phase) + "电压(V)";
+}
+
+std::string CurrentColumn(int phase) {
+    return PhaseName(phase) + "电流(A)";
+}
+
+std::string MeterColumn(int meter) {
+    return "电表" + std::to_string(meter) + "电能(kWh)";
+}
+
+TReadingSeries ColumnSeries(const TReadingTable& table, size_t column) {
+    TReadingSeries series;
+    for (const TReadingRow& row : table.Rows)
+        if (column < row.Values.size() && row.Values[column])
+            series.push_back({row.Time, *row.Values[column]});
+    return series;
+}
+
+TReadingTable HistoryTable(const TRtu6StatusList& history) {
+    TReadingTable table;
+    for (int phase = 1; phase <= kPhases; ++phase) table.Columns.push_back(VoltageColumn(phase));
+    for (int phase = 1; phase <= kPhases; ++phase) table.Columns.push_back(CurrentColumn(phase));
+    for (int i = 1; i <= history.Count(); ++i) {
+        const THistoryRecord record = history.Get(i);
+        if (record.Time == 0) continue;
+        TReadingRow row{record.Time, {}};
+        row.Values.assign(record.Voltage.begin(), record.Voltage.end());
+        row.Values.insert(row.Values.end(), record.Current.begin(), record.Current.end());
+        table.Rows.push_back(std::move(row));
+    }
+    // The controller sends its records oldest first; a set that came otherwise still draws
+    // as a line, not a zigzag.
+    std::stable_sort(table.Rows.begin(), table.Rows.end(),
+                     [](const TReadingRow& a, const TReadingRow& b) { return a.Time < b.Time; });
+    return table;
+}
+
+void TEnergyReadings::Add(const std::string& controller, TDateTime time,
+                          const TRtu6Status& status) {
+    const size_t meters = static_cast<size_t>(status.MeterCount());
+    TReadingRow row{time, {}};
+    for (size_t k = 1; k <= meters; ++k) row.Values.push_back(status.MeterReading(int(k)));
+    if (std::none_of(row.Values.begin(), row.Values.end(), [](auto v) { return v.has_value(); }))
+        return;
+    if (controller != Controller_) Clear();
+    Controller_ = controller;
+    while (Table_.Columns.size() < meters)
+        Table_.Columns.push_back(MeterColumn(static_cast<int>(Table_.Columns.size()) + 1));
+    Table_.Rows.push_back(std::move(row));
+    for (TReadingRow& read : Table_.Rows) read.Values.resize(Table_.Columns.size());
+}
+
+void TEnergyReadings::Clear() {
+    Table_ = {};
+    Controller_.clear();
+}

@@ -1,0 +1,86 @@
+#include "status/ReadingsCsv.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+#include "platform/CheckError.h"
+
+namespace {
+
+// The offset from UTC, in seconds, that the system's time zone has at a local moment.
+long UtcOffsetAt(const TDateParts& date, const TTimeParts& time) {
+    std::tm parts{};
+    parts.tm_year = date.Year - 1900;
+    parts.tm_mon = date.Month - 1;
+    parts.tm_mday = date.Day;
+    parts.tm_hour = time.Hour;
+    parts.tm_min = time.Minute;
+    parts.tm_sec = time.Second;
+    parts.tm_isdst = -1;  // let the zone's rules say
+    const std::time_t moment = std::mktime(&parts);
+    std::tm local{};
+    if (moment == -1 || localtime_r(&moment, &local) == nullptr) return 0;
+    return local.tm_gmtoff;
+}
+
+std::string OffsetText(long seconds) {
+    const char sign = seconds < 0 ? '-' : '+';
+    const long minutes = std::labs(seconds) / 60;
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%02ld:%02ld", sign, minutes / 60 % 100, minutes % 60);
+    return text;
+}
+
+std::string NumberText(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+}  // namespace
+
+std::string Rfc3339(TDateTime local) {
+    // Milliseconds are cut, not rounded, so that a stamp never names the next second.
+    const TDateTime seconds = std::floor(local * kSecondsPerDay + 1e-6) / kSecondsPerDay;
+    const TDateParts date = DecodeDate(seconds);
+    const TTimeParts time = DecodeTime(seconds);
+    return FormatDateTime("yyyy-mm-ddThh:nn:ss", seconds) + OffsetText(UtcOffsetAt(date, time));
+}
+
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::string ReadingsCsv(const TReadingTable& table) {
+    std::string csv = kUtf8Bom;
+    csv += kTimeColumn;
+    for (const std::string& column : table.Columns) csv += "," + CsvField(column);
+    csv += "\r\n";
+    for (const TReadingRow& row : table.Rows) {
+        csv += Rfc3339(row.Time);
+        for (size_t c = 0; c < table.Columns.size(); ++c) {
+            csv += ',';
+            if (c < row.Values.size() && row.Values[c]) csv += NumberText(*row.Values[c]);
+        }
+        csv += "\r\n";
+    }
+    return csv;
+}
+
+void SaveReadingsCsv(const std::string& path, const TReadingTable& table) {
+    const std::string csv = ReadingsCsv(table);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(csv.data(), static_cast<std::streamsize>(csv.size()));
+    file.close();
+    RaiseIf(!file, "无法写入文件\"" + path + "\".");
+}

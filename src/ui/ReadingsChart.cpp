@@ -1,0 +1,111 @@
+#include "ui/ReadingsChart.h"
+
+#include <QDateTimeAxis>
+#include <QLineSeries>
+#include <QPen>
+#include <QValueAxis>
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+#include "platform/Clock.h"
+#include "ui/UiText.h"
+
+namespace {
+
+// An axis over a single moment or a single value still needs some width.
+constexpr double kLonePointMinutes = 30;
+constexpr double kLoneValueMargin = 1;
+
+// Phases in their usual colours (A yellow, B green, C red), further lines after them.
+const QColor kLineColours[] = {QColor(0xD4, 0xA0, 0x00), QColor(0x2E, 0x9E, 0x3A),
+                               QColor(0xD0, 0x21, 0x21), QColor(0x1F, 0x5F, 0xC8),
+                               QColor(0x8E, 0x44, 0xAD), QColor(0x6D, 0x4C, 0x41),
+                               QColor(0x00, 0x96, 0x88), QColor(0x55, 0x55, 0x55)};
+
+// The k-th line of its axis: its colour, solid on the first axis and dashed on the second.
+QPen LinePen(size_t k, size_t axis) {
+    QPen pen(kLineColours[k % std::size(kLineColours)], 2);
+    if (axis > 0) pen.setStyle(Qt::DashLine);
+    return pen;
+}
+
+qint64 AxisMs(TDateTime t) {
+    return ToQDateTime(t).toMSecsSinceEpoch();
+}
+
+}  // namespace
+
+TReadingsChart::TReadingsChart(QWidget* parent, const char* name, const QString& title,
+                               const QStringList& axisTitles,
+                               std::function<int(size_t column)> axisOf)
+    : QChartView(parent), TimeAxis_(new QDateTimeAxis), AxisOf_(std::move(axisOf)) {
+    setObjectName(name);
+    setRenderHint(QPainter::Antialiasing);
+    // The chart takes the room the page has; it must not widen the fixed-size window.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    auto* chart = new QChart;
+    chart->setTitle(title);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    TimeAxis_->setTitleText("时间");
+    TimeAxis_->setFormat("MM-dd hh:mm");
+    chart->addAxis(TimeAxis_, Qt::AlignBottom);
+    for (int k = 0; k < axisTitles.size(); ++k) {
+        auto* axis = new QValueAxis;
+        axis->setTitleText(axisTitles[k]);
+        axis->setLabelFormat("%.2f");
+        chart->addAxis(axis, k == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        ValueAxes_.push_back(axis);
+    }
+    setChart(chart);
+    Show({});
+}
+
+void TReadingsChart::Show(const TReadingTable& table) {
+    QChart* chart = this->chart();
+    chart->removeAllSeries();
+    std::vector<double> lows(ValueAxes_.size(), std::numeric_limits<double>::max());
+    std::vector<double> highs(ValueAxes_.size(), std::numeric_limits<double>::lowest());
+    std::vector<size_t> linesOnAxis(ValueAxes_.size(), 0);
+    for (size_t c = 0; c < table.Columns.size(); ++c) {
+        const size_t axis = static_cast<size_t>(AxisOf_(c));
+        auto* line = new QLineSeries;
+        line->setName(Q(table.Columns[c]));
+        line->setPen(LinePen(linesOnAxis[axis]++, axis));
+        line->setPointsVisible(true);  // a single read is still seen
+        for (const TReadingPoint& p : ColumnSeries(table, c)) {
+            line->append(static_cast<qreal>(AxisMs(p.Time)), p.Value);
+            lows[axis] = std::min(lows[axis], p.Value);
+            highs[axis] = std::max(highs[axis], p.Value);
+        }
+        chart->addSeries(line);
+        line->attachAxis(TimeAxis_);
+        line->attachAxis(ValueAxes_[axis]);
+    }
+    FitTimeAxis(table);
+    for (size_t k = 0; k < ValueAxes_.size(); ++k) FitValueAxis(ValueAxes_[k], lows[k], highs[k]);
+}
+
+void TReadingsChart::FitTimeAxis(const TReadingTable& table) {
+    TDateTime first = Now(), last = first;
+    if (!table.Rows.empty()) {
+        first = table.Rows.front().Time;
+        last = table.Rows.back().Time;
+    }
+    if (last - first < kLonePointMinutes / kMinutesPerDay) {
+        first -= kLonePointMinutes / kMinutesPerDay;
+        last += kLonePointMinutes / kMinutesPerDay;
+    }
+    TimeAxis_->setRange(ToQDateTime(first), ToQDateTime(last));
+}
+
+void TReadingsChart::FitValueAxis(QValueAxis* axis, double low, double high) {
+    if (low > high) low = high = 0;  // nothing on this axis
+    if (high - low < kLoneValueMargin) {
+        low -= kLoneValueMargin;
+        high += kLoneValueMargin;
+    }
+    axis->setRange(low, high);
+    axis->applyNiceNumbers();
+}

@@ -44,7 +44,8 @@ TReadingsChart::TReadingsChart(QWidget* parent, const char* name, const QString&
     setRenderHint(QPainter::Antialiasing);
     // The chart takes the room the page has; it must not widen the fixed-size window.
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    auto* chart = new QChart;
+    // The view comes with its own chart; one set in its place would be released, not freed.
+    QChart* chart = this->chart();
     chart->setTitle(title);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setMargins(QMargins(4, 4, 4, 4));
@@ -58,7 +59,6 @@ TReadingsChart::TReadingsChart(QWidget* parent, const char* name, const QString&
         chart->addAxis(axis, k == 0 ? Qt::AlignLeft : Qt::AlignRight);
         ValueAxes_.push_back(axis);
     }
-    setChart(chart);
     Show({});
 }
 

@@ -114,7 +114,7 @@ private:
             Options_.Remote = true;
             ++At_;
         } else if (word == "--port") {
-            Options_.ServerPort = Number(word, 1, 65535);
+            Options_.ServerPort = Number(word, 0, 65535);
         } else if (word == "--station") {
             Options_.StationName = Value(word);
         } else if (word == "--wait") {
@@ -244,9 +244,10 @@ std::string CliUsage() {
            "  --serial PORT     serial device (/dev/ttyUSB0, COM1); --baud N (default 9600),\n"
            "                    --format radio (default, frames without time stamp) or sms\n"
            "  --address N       controller address 1..254 on the serial line\n"
-           "  --remote          run the GPRS UDP server on --port N (default 1024), wait up to\n"
-           "                    --wait S seconds (default 60) for the terminal of the stored\n"
-           "                    station --station NAME to register, then send\n"
+           "  --remote          run the GPRS UDP server on --port N (default 1024; 0: a free\n"
+           "                    port, named on standard error as \"listening on UDP port N\"),\n"
+           "                    wait up to --wait S seconds (default 60) for the terminal of\n"
+           "                    the stored station --station NAME to register, then send\n"
            "  --send-gap MS     quiet time between two commands (remote default 3000)\n"
            "  --trace           write every frame sent and received to standard error as a\n"
            "                    trace line: time, direction, road, item, kind, packet n/i\n"

@@ -10,6 +10,7 @@
 #include "comm/FrameTrace.h"
 #include "comm/Links.h"
 #include "comm/ModeTiming.h"
+#include "comm/UdpServer.h"
 #include "comm/WindowMessages.h"
 #include "comm/uthrdSender.h"
 #include "session/Rtu6Class.h"
@@ -54,6 +55,8 @@ int TCommandRunner::Run() {
     const int prepared = Prepare();
     if (prepared != kExitDone) return prepared;
     if (!StartLink()) return kExitNoLink;
+    // With port 0 the terminals can only be told the port the system gave.
+    if (Options_.Remote) Err_ << "rtu-cli: listening on UDP port " << UdpServerPort() << std::endl;
     // The store hands the session's tasks to this object, which passes them on.
     SetTaskSink(this);
     if (Options_.Remote && !AwaitRegistration()) return kExitNoLink;

@@ -4,9 +4,6 @@
 // fault of the line produces.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -54,17 +51,12 @@ std::string RoadName(Road road) {
     return road == Road::Pty ? "Pty" : "Udp";
 }
 
-// A UDP port nobody uses now.
-int FreeUdpPort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    close(fd);
-    return ntohs(address.sin_port);
+// The port a remote run of rtu-cli names on standard error once its server listens; 0 before.
+int ListeningPort(const std::string& err) {
+    const std::string mark = "rtu-cli: listening on UDP port ";
+    const size_t at = err.find(mark);
+    if (at == std::string::npos || err.find('\n', at) == std::string::npos) return 0;
+    return std::stoi(err.substr(at + mark.size()));
 }
 
 std::vector<std::string> Words(const std::string& text) {
@@ -103,22 +95,34 @@ protected:
         ASSERT_GT(store.AddStation(kStation, kLinkGprs, 0x00FF, kDeviceId, kAddress), 0);
     }
 
-    // Starts the simulator on the road with its fault options.
+    // Starts the simulator on the road with its fault options; it fills in and saves its whole
+    // state as it starts. Its GPRS terminal needs the port of rtu-cli's server, which the
+    // system gives when rtu-cli starts (no port number is reserved and given back, for another
+    // program to take meanwhile): on that road the simulator that saved the state gives way to
+    // one that starts when rtu-cli names its port.
     void StartSim(Road road, const std::string& faults = "") {
+        CurrentRoad = road;
+        SimFaults = faults;
+        LaunchSim({"--pty"});
+        if (road == Road::Udp) Sim.reset();
+    }
+
+    void LaunchSim(const std::vector<std::string>& roadArgs) {
         std::vector<std::string> args = {RTU_SIM_PATH, "--state", Dir / "sim.json"};
-        if (road == Road::Pty) {
-            args.insert(args.end(), {"--pty"});
-        } else {
-            Port = FreeUdpPort();
-            args.insert(args.end(), {"--udp", "127.0.0.1:" + std::to_string(Port), "--device-id",
-                                     kDeviceId, "--register-every", "1"});
-        }
-        for (const std::string& word : Words(faults)) args.push_back(word);
+        args.insert(args.end(), roadArgs.begin(), roadArgs.end());
+        for (const std::string& word : Words(SimFaults)) args.push_back(word);
         Sim = std::make_unique<ChildProcess>(args, Dir / "sim.log");
         const std::string first = Sim->ReadLine(10000);
         ASSERT_FALSE(first.empty()) << "rtu-sim printed nothing";
-        if (road == Road::Pty) SlavePath = first;
-        CurrentRoad = road;
+        if (CurrentRoad == Road::Pty) SlavePath = first;
+    }
+
+    // Starts the simulator's terminal once rtu-cli has named its port.
+    void StartTerminalWhenListening(const std::string& cliErr) {
+        const int port = ListeningPort(cliErr);
+        if (Sim || port == 0) return;
+        LaunchSim({"--udp", "127.0.0.1:" + std::to_string(port), "--device-id", kDeviceId,
+                   "--register-every", "1"});
     }
 
     // `lineOptions` go with the road's options (a baud rate on the serial road, --trace).
@@ -127,12 +131,14 @@ protected:
         if (CurrentRoad == Road::Pty) {
             args.insert(args.end(), {"--serial", SlavePath, "--address", std::to_string(kAddress)});
         } else {
-            args.insert(args.end(), {"--remote", "--port", std::to_string(Port), "--wait", "10",
-                                     "--send-gap", "0", "--station", kStation});
+            args.insert(args.end(), {"--remote", "--port", "0", "--wait", "10", "--send-gap", "0",
+                                     "--station", kStation});
         }
         for (const std::string& word : Words(lineOptions)) args.push_back(word);
         for (const std::string& word : Words(commands)) args.push_back(word);
-        const RunResult result = RunToEnd(args, kGuardMs);
+        const RunResult result = RunToEnd(args, kGuardMs, [this](const std::string& err) {
+            if (CurrentRoad == Road::Udp) StartTerminalWhenListening(err);
+        });
         CliRun run{result.ExitCode, {}, result.Err};
         std::istringstream out(result.Out);
         for (std::string line; std::getline(out, line);) run.Replies.push_back(json::parse(line));
@@ -145,8 +151,8 @@ protected:
     TempDir Dir;
     std::unique_ptr<ChildProcess> Sim;
     Road CurrentRoad = Road::Pty;
+    std::string SimFaults;
     std::string SlavePath;
-    int Port = 0;
 };
 
 // A value of the decoded record; numbers compare to within rounding of the wire scale.
@@ -527,10 +533,9 @@ TEST_F(CliEndToEnd, ExitCodesOfUsageNoLinkAndNoRegistration) {
                   "--station", "无此柜", "status"},
                  kGuardMs);
     EXPECT_EQ(unknown.ExitCode, 2);
-    const RunResult silent =
-        RunToEnd({RTU_CLI_PATH, "--data-dir", Dir.Path(), "--remote", "--port",
-                  std::to_string(FreeUdpPort()), "--wait", "1", "--station", kStation, "status"},
-                 kGuardMs);
+    const RunResult silent = RunToEnd({RTU_CLI_PATH, "--data-dir", Dir.Path(), "--remote", "--port",
+                                       "0", "--wait", "1", "--station", kStation, "status"},
+                                      kGuardMs);
     EXPECT_EQ(silent.ExitCode, 3);
     EXPECT_NE(silent.Err.find("did not register"), std::string::npos) << silent.Err;
 }

@@ -93,7 +93,8 @@ std::string ChildProcess::ReadLine(int timeoutMs) {
     }
 }
 
-RunResult RunToEnd(const std::vector<std::string>& argv, int guardMs) {
+RunResult RunToEnd(const std::vector<std::string>& argv, int guardMs,
+                   const std::function<void(const std::string& err)>& onErr) {
     int out[2], err[2];
     MakePipe(out);
     MakePipe(err);
@@ -107,7 +108,12 @@ RunResult RunToEnd(const std::vector<std::string>& argv, int guardMs) {
         pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
         if (poll(fds, 2, MsLeft(deadline)) <= 0) continue;
         if (fds[0].revents && !Drain(out[0], result.Out)) outOpen = false;
-        if (fds[1].revents && !Drain(err[0], result.Err)) errOpen = false;
+        if (fds[1].revents) {
+            if (!Drain(err[0], result.Err))
+                errOpen = false;
+            else if (onErr)
+                onErr(result.Err);
+        }
     }
     if (outOpen || errOpen) kill(pid, SIGKILL);
     int status = 0;

@@ -2,6 +2,7 @@
 // The programs under test as child processes: started with their arguments, their standard
 // output read line by line or to the end, ended with SIGTERM when the test is done.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,8 @@ struct RunResult {
     std::string Out, Err;
 };
 
-// Runs the program to its end, both outputs collected; killed after `guardMs`.
-RunResult RunToEnd(const std::vector<std::string>& argv, int guardMs);
+// Runs the program to its end, both outputs collected; killed after `guardMs`. `onErr`, when
+// given, sees the standard error received so far each time more of it comes, so that a test
+// can act on what the program tells while it runs.
+RunResult RunToEnd(const std::vector<std::string>& argv, int guardMs,
+                   const std::function<void(const std::string& err)>& onErr = {});

@@ -87,6 +87,16 @@ void TReadingsChart::Show(const TReadingTable& table) {
     for (size_t k = 0; k < ValueAxes_.size(); ++k) FitValueAxis(ValueAxes_[k], lows[k], highs[k]);
 }
 
+void TReadingsChart::resizeEvent(QResizeEvent* event) {
+    QChartView::resizeEvent(event);
+    // The chart drops an axis that had no room while its page was still unlaid (a hidden tab
+    // is tiny) and does not bring it back when the room comes: show the axes again.
+    for (QAbstractAxis* axis : chart()->axes()) {
+        axis->setVisible(false);
+        axis->setVisible(true);
+    }
+}
+
 void TReadingsChart::FitTimeAxis(const TReadingTable& table) {
     TDateTime first = Now(), last = first;
     if (!table.Rows.empty()) {

@@ -22,6 +22,9 @@ public:
     // Shows the table in place of what was shown.
     void Show(const TReadingTable& table);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void FitTimeAxis(const TReadingTable& table);
     static void FitValueAxis(QValueAxis* axis, double low, double high);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QSystemTrayIcon>
@@ -16,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -140,6 +142,22 @@ void TfrmTest::FitToDocks() {
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     if (QLayout* frame = layout()) frame->activate();
     setFixedSize(sizeHint().expandedTo(minimumSizeHint()));
+    FloatTraceOffScreen();
+}
+
+void TfrmTest::FloatTraceOffScreen() {
+    if (!dockTrace->isVisible() || dockTrace->isFloating() || !screen()) return;
+    // On a screen that holds the window but not the window with the trace below it (a
+    // 1080-line screen), the trace floats over the window's foot instead of pushing the window
+    // off the screen.
+    const QRect room = screen()->availableGeometry();
+    const int titleBar = std::max(0, frameGeometry().height() - height());
+    const int withTrace = height() + titleBar;
+    const int traceHeight = dockTrace->height();
+    if (withTrace <= room.height() || withTrace - traceHeight > room.height()) return;
+    dockTrace->setFloating(true);
+    dockTrace->setGeometry(room.left() + 20, room.bottom() - traceHeight - 20,
+                           std::min(width(), room.width() - 40), traceHeight);
 }
 
 TfrmTest::~TfrmTest() {

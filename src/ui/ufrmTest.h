@@ -144,6 +144,7 @@ private:
     void FlushTrace();
     // The window is fixed-size: it grows and shrinks by the docked trace panel.
     void FitToDocks();
+    void FloatTraceOffScreen();
     static QStringList RememberedControls();
 
     TfrmTestPrompts Prompts_;

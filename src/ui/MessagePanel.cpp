@@ -2,6 +2,8 @@
 
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
+#include <utility>
 
 TMessagePanel::TMessagePanel(QWidget* parent) : QTextEdit(parent) {
     setObjectName("memMessages");
@@ -10,6 +12,11 @@ TMessagePanel::TMessagePanel(QWidget* parent) : QTextEdit(parent) {
     // Long lines wrap: a panel scrolled sideways hides the start of every line.
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    WaitTimer_ = new QTimer(this);
+    WaitTimer_->setObjectName("tmrMessages");
+    WaitTimer_->setSingleShot(true);
+    WaitTimer_->setInterval(kWaitMs);
+    connect(WaitTimer_, &QTimer::timeout, this, &TMessagePanel::AppendWaiting);
 }
 
 int TMessagePanel::LineCount() const {
@@ -17,22 +24,54 @@ int TMessagePanel::LineCount() const {
 }
 
 void TMessagePanel::AddMessage(const QString& text, const QColor& colour) {
-    if (LineCount() > kMaxLines) clear();
+    Waiting_.push_back({text, colour});
+    AppendWaiting();
+}
+
+void TMessagePanel::AddMessageSoon(const QString& text, const QColor& colour) {
+    Waiting_.push_back({text, colour});
+    if (!WaitTimer_->isActive()) WaitTimer_->start();
+}
+
+void TMessagePanel::AppendWaiting() {
+    WaitTimer_->stop();
+    if (Waiting_.empty()) return;
     QTextCursor cursor(document());
     cursor.movePosition(QTextCursor::End);
-    if (!document()->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    QTextCharFormat format;
-    if (colour.isValid() && colour != palette().color(QPalette::Text)) {
-        format.setForeground(colour);
-        format.setFontWeight(QFont::Bold);
+    // One edit: the document is laid out once for all the lines.
+    cursor.beginEditBlock();
+    for (const TLine& line : std::exchange(Waiting_, {})) {
+        if (LineCount() > kMaxLines) {
+            cursor.endEditBlock();
+            clear();
+            cursor = QTextCursor(document());
+            cursor.beginEditBlock();
+        }
+        Append(cursor, line);
     }
-    cursor.insertText(text, format);
+    cursor.endEditBlock();
     setTextCursor(cursor);
     ensureCursorVisible();
 }
 
-void TMessagePanel::ClearMessages() {
+void TMessagePanel::Append(QTextCursor& cursor, const TLine& line) {
+    if (!document()->isEmpty()) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+    QTextCharFormat format;
+    if (line.Colour.isValid() && line.Colour != palette().color(QPalette::Text)) {
+        format.setForeground(line.Colour);
+        format.setFontWeight(QFont::Bold);
+    }
+    cursor.insertText(line.Text, format);
+}
+
+void TMessagePanel::Clear() {
+    WaitTimer_->stop();
+    Waiting_.clear();
     clear();
+}
+
+void TMessagePanel::ClearMessages() {
+    Clear();
     moveCursor(QTextCursor::Start);
     setFocus();
 }

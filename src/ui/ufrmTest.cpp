@@ -55,6 +55,8 @@ constexpr int kClockMs = 1000;
 // Trace lines reach the panel and the file in batches: a flood of frames costs one list
 // update per tick, not one per frame.
 constexpr int kTraceFlushMs = 100;
+// How long a registration may wait for its mark in the station list.
+constexpr int kRegisteredMarksMs = 100;
 constexpr int kLowestRtuAddress = 1, kHighestRtuAddress = 254;
 constexpr int kItemSwitchParameters = 118;  // "开关灯参数表"
 constexpr int kItemRtuParameters = 119;     // "RTU参数表"
@@ -103,8 +105,14 @@ TfrmTest::TfrmTest(QWidget* parent) : QMainWindow(parent) {
     tmrMain->setInterval(kClockMs);
     connect(tmrMain, &QTimer::timeout, this, [this] { RunGuarded([this] { UpdateClock(); }); });
     tmrMain->start();
+    MarkTimer_ = new QTimer(this);
+    MarkTimer_->setObjectName("tmrStationMarks");
+    MarkTimer_->setSingleShot(true);
+    MarkTimer_->setInterval(kRegisteredMarksMs);
+    connect(MarkTimer_, &QTimer::timeout, this,
+            [this] { RunGuarded([this] { ShowRegisteredMarks(); }); });
     FillComboBoxes();
-    memMessages->clear();
+    memMessages->Clear();
     ConnectHandlers();
 
     // Placed before the window exists, so the saved place is that of the frame, as saved: once
@@ -208,7 +216,7 @@ void TfrmTest::FirstShow() {
     PortOpen_ = false;
     UpdatePortControls(false);
     cmbCommDevice->setCurrentIndex(0);
-    memMessages->clear();
+    memMessages->Clear();
     // The controller's address is written by no button of this program.
     btnSendRtuAddress->setEnabled(false);
     if (auto* button = findChild<QPushButton*>("btnReceiveThemesCRC")) button->setEnabled(false);
@@ -239,7 +247,7 @@ void TfrmTest::StartUp() {
     }
     CopyLampBoxesToStation();
     RefreshLampModeLists();
-    memMessages->clear();
+    memMessages->Clear();
     Started_ = true;
 }
 
@@ -365,11 +373,11 @@ void TfrmTest::AddMessage(const QString& text, const QColor& colour) {
 }
 
 void TfrmTest::AddMessage(const std::string& line) {
-    AddMessage(Q(line));
+    memMessages->AddMessageSoon(Q(line));
 }
 
 void TfrmTest::AddAlert(const std::string& line) {
-    AddMessage(Q(line), Qt::red);
+    memMessages->AddMessageSoon(Q(line), Qt::red);
 }
 
 void TfrmTest::RefreshLampModeLists() {

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "comm/CommView.h"
@@ -36,6 +38,7 @@ class TTraceDock;
 class QToolButton;
 class TSetFixedTimerPage;
 class TSetTempTimerPage;
+class TSizeCachingDelegate;
 
 // The modal questions the window asks through dialogs of its own (tests answer them).
 struct TfrmTestPrompts {
@@ -135,6 +138,8 @@ private:
     void OnSaveStation();
     void OnDeleteStation();
     void MarkStation(int number, bool answered);
+    void ShowMark(int number, bool answered);
+    void ShowRegisteredMarks();
     void CopyLampBoxesToStation();
 
     // Persistence.
@@ -167,6 +172,14 @@ private:
     QWidget* pgStationSelection;
     QWidget* pgRtuSelection;
     QListWidget* lbStations;
+    // The list entry of each station number: registrations look entries up by number, and a
+    // scan of thousands of entries for each would hold up the main thread in a storm.
+    std::unordered_map<int, QListWidgetItem*> StationItems_;
+    TSizeCachingDelegate* StationSizes_;
+    // Registrations mark their entries together, a few times a second: every change of an
+    // entry's text lays out the whole list again.
+    std::set<int> RegisteredMarks_;
+    QTimer* MarkTimer_;
     QWidget* pnlStationInfo;
     QVBoxLayout* StationLampsPlace_;
     QLineEdit* edtName;

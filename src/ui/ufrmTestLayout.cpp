@@ -30,6 +30,7 @@
 #include "ui/SetFixedTimerPage.h"
 #include "ui/SetTempTimerPage.h"
 #include "ui/SettingNewPage.h"
+#include "ui/SizeCachingDelegate.h"
 #include "ui/ufrmTest.h"
 
 namespace {
@@ -129,6 +130,8 @@ QWidget* TfrmTest::BuildStationSelection() {
     auto* stationRow = new QHBoxLayout(stationGroup);
     lbStations = Named(new QListWidget(stationGroup), "lbStations");
     lbStations->setSelectionMode(QAbstractItemView::SingleSelection);
+    StationSizes_ = new TSizeCachingDelegate(lbStations);
+    lbStations->setItemDelegate(StationSizes_);
     stationRow->addWidget(lbStations);
     stationRow->addWidget(BuildStationEditor(), 1);
     (new QVBoxLayout(pgStationSelection))->addWidget(stationGroup);

@@ -5,8 +5,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "app/SystemInit.h"
 #include "app/UserDialogs.h"
@@ -19,6 +21,7 @@
 #include "ui/RtuApplication.h"
 #include "ui/SetFixedTimerPage.h"
 #include "ui/SetTempTimerPage.h"
+#include "ui/SizeCachingDelegate.h"
 #include "ui/UiText.h"
 #include "ui/ufrmTest.h"
 
@@ -87,11 +90,8 @@ int TfrmTest::SelectedStationNumber() const {
 }
 
 QListWidgetItem* TfrmTest::StationItem(int number) const {
-    for (int row = 0; row < lbStations->count(); ++row) {
-        QListWidgetItem* item = lbStations->item(row);
-        if (item->data(kNumberRole).toInt() == number) return item;
-    }
-    return nullptr;
+    const auto it = StationItems_.find(number);
+    return it == StationItems_.end() ? nullptr : it->second;
 }
 
 void TfrmTest::InsertStationItem(const QString& name, int number) {
@@ -101,6 +101,7 @@ void TfrmTest::InsertStationItem(const QString& name, int number) {
     auto* item = new QListWidgetItem(name);
     item->setData(kNumberRole, number);
     lbStations->insertItem(row, item);
+    StationItems_[number] = item;
 }
 
 void TfrmTest::ReloadStationList(std::optional<int> preferredRow) {
@@ -112,10 +113,15 @@ void TfrmTest::ReloadStationList(std::optional<int> preferredRow) {
     {
         const QSignalBlocker blocker(lbStations);
         lbStations->clear();
+        StationItems_.clear();
+        RegisteredMarks_.clear();
+        StationSizes_->Forget();
         std::vector<int> numbers;
         for (const TStationEntry& entry : entries) {
             auto* item = new QListWidgetItem(Q(entry.Name), lbStations);
             item->setData(kNumberRole, entry.Number);
+            // A number listed twice keeps its first entry, as the scan before found it.
+            StationItems_.emplace(entry.Number, item);
             numbers.push_back(entry.Number);
         }
         // A terminal must register again in this run before it is reached over GPRS.
@@ -250,6 +256,11 @@ void TfrmTest::OnDeleteStation() {
 }
 
 void TfrmTest::MarkStation(int number, bool answered) {
+    RegisteredMarks_.erase(number);  // this mark is the newer one
+    ShowMark(number, answered);
+}
+
+void TfrmTest::ShowMark(int number, bool answered) {
     QListWidgetItem* item = StationItem(number);
     TStoredStation stored;
     TIDataTest* store = LocalStore();
@@ -257,9 +268,14 @@ void TfrmTest::MarkStation(int number, bool answered) {
     item->setText(Q(stored.Name) + (answered ? "**" : "*"));
 }
 
+void TfrmTest::ShowRegisteredMarks() {
+    for (int number : std::exchange(RegisteredMarks_, {})) ShowMark(number, false);
+}
+
 void TfrmTest::StationRegistered(int stationNumber) {
     RunGuarded([&] {
-        MarkStation(stationNumber, false);
+        RegisteredMarks_.insert(stationNumber);
+        if (!MarkTimer_->isActive()) MarkTimer_->start();
         // Its route changed: the current station takes the new one.
         if (SelectedStationNumber() == stationNumber) OnStationSelected();
     });

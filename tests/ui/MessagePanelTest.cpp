@@ -2,14 +2,17 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QTimer>
 #include <stdexcept>
 
 #include "WindowFixture.h"
 #include "app/Logs.h"
+#include "comm/CommView.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "stations/udiTest.h"
@@ -67,10 +70,31 @@ TEST_F(MessagePanelTest, AFailingHandlerIsLoggedAndShownInRed) {
     EXPECT_EQ(Dialogs.Messages, std::vector<std::string>{});
 }
 
-TEST_F(MessagePanelTest, CommunicationLinesArriveThroughTheCommView) {
+// The lines of the communications come in floods and are appended together a moment later:
+// never after a line that came after them, with the five-hundred-line rule, and not after the
+// panel was emptied.
+TEST_F(MessagePanelTest, CommunicationLinesArriveTogetherInTheirOrder) {
     StartWindow();
+    auto* panel = Find<TMessagePanel>("memMessages");
+    const QTimer* waiting = Find<QTimer>("tmrMessages");
     CommView().AddMessage("从东门收到了正确的回路状态数据.");
-    EXPECT_EQ(Find<TMessagePanel>("memMessages")->toPlainText(), "从东门收到了正确的回路状态数据.");
+    CommView().AddAlert("控制点东门的GPRS地址由10.0.0.1:5000变为10.0.0.2:5000.");
+    Window->AddMessage(QString("读取回路状态."));
+    EXPECT_EQ(panel->toPlainText(),
+              "从东门收到了正确的回路状态数据.\n"
+              "控制点东门的GPRS地址由10.0.0.1:5000变为10.0.0.2:5000.\n读取回路状态.");
+    const QTextBlock alert = panel->document()->firstBlock().next();
+    EXPECT_EQ(alert.begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+
+    for (int k = 1; k <= 502; ++k) CommView().AddMessage("line " + std::to_string(k));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !waiting->isActive(); }, 60000));
+    EXPECT_EQ(panel->toPlainText(), "line 499\nline 500\nline 501\nline 502");
+    EXPECT_EQ(panel->textCursor().position(), panel->document()->characterCount() - 1);
+
+    CommView().AddMessage("清空前的一行.");
+    Find<QPushButton>("btnClearMessages")->click();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !waiting->isActive(); }, 60000));
+    EXPECT_EQ(panel->LineCount(), 0);
 }
 
 class DataAreaResetTest : public WindowFixture {

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include "app/SystemInit.h"
 #include "comm/WindowMessages.h"
@@ -200,6 +201,25 @@ TEST_F(StationPanelTest, StationMarksShowSentAndAnswered) {
     PostMessage(WM_STATION_MARK, 99, 1);
     ProcessPendingEvents();
     EXPECT_EQ(Entries(), (QStringList{"东门**", "西门"}));
+}
+
+// Registrations mark their entries a moment later, together; a mark of a command sent or
+// answered meanwhile is the newer one and stays.
+TEST_F(StationPanelTest, RegistrationMarksComeTogetherAndLeaveNewerMarks) {
+    const int east = StoreStation("东门", 0, 1);
+    const int west = StoreStation("西门", 0, 2);
+    const int north = StoreStation("北门", 0, 3);
+    StartWindow();
+    PostMessage(WM_STATION_MARK, north, 1);
+    ProcessPendingEvents();
+    Window->StationRegistered(east);
+    Window->StationRegistered(west);
+    Window->StationRegistered(north);  // registered again after an answer: back to "*"
+    PostMessage(WM_STATION_MARK, west, 1);
+    ProcessPendingEvents();
+    const QTimer* marks = Find<QTimer>("tmrStationMarks");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !marks->isActive(); }, 60000));
+    EXPECT_EQ(Entries(), (QStringList{"北门*", "东门*", "西门**"}));
 }
 
 TEST_F(StationPanelTest, ListIsInPinyinOrderAndForgetsTheRegisteredRoutes) {

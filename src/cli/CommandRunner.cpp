@@ -19,9 +19,6 @@
 namespace {
 
 constexpr int kSliceMs = 20;
-// The sender gives up on an item 71 read after this long; on the cable it always tells, so
-// this only guards against a sender that went silent.
-constexpr int kLongestDirectReplyMs = 30000 + 5000;
 // Time for a queued task to be taken by the sender on top of the reply time.
 constexpr int kQueueAllowanceMs = 5000;
 
@@ -63,6 +60,7 @@ int TCommandRunner::Run() {
     for (const TCliCommand& command : Options_.Commands) {
         Issue(command);
         AwaitCompletion();
+        PrintOutcome();
     }
     return AnyFailed_ ? kExitFailed : kExitDone;
 }
@@ -149,8 +147,9 @@ void TCommandRunner::WriteTrace() {
 }
 
 int TCommandRunner::ReplyLimitMs() const {
-    // Over GPRS the sender awaits no reply and never reports a late one: the client counts.
-    return Options_.Remote ? ReplyTimeout.load() : kLongestDirectReplyMs;
+    // The sender tells when a reply is late on either road (item 71 waits longest): this
+    // only guards against a sender that went silent.
+    return kSlowReplyTimeout + ReplyTimeout.load();
 }
 
 void TCommandRunner::OnMessage(int msg, std::intptr_t wParam) {
@@ -159,8 +158,17 @@ void TCommandRunner::OnMessage(int msg, std::intptr_t wParam) {
 }
 
 void TCommandRunner::Finish(const TTaskResult& result) {
-    if (!result.Accepted()) AnyFailed_ = true;
-    Out_ << JsonLine(ResultJson(result)) << std::endl;
+    // The packets of a write end one by one: the command is told by its first failure, or
+    // else by its last packet.
+    if (Outcome_ && !Outcome_->Accepted) return;
+    Outcome_ = TCommandOutcome{result.Accepted(), JsonLine(ResultJson(result))};
+}
+
+void TCommandRunner::PrintOutcome() {
+    if (!Outcome_) return;
+    if (!Outcome_->Accepted) AnyFailed_ = true;
+    Out_ << Outcome_->Line << std::endl;
+    Outcome_.reset();
 }
 
 void TCommandRunner::AddMessage(const std::string& line) {

@@ -2,9 +2,11 @@
 // Runs the client's commands on the core: starts the road of the control mode, waits for the
 // station's terminal to register (remote), hands each command to the current session and
 // waits until the sender has got it answered, refused or timed out. Every finished command
-// is printed as one JSON line; the sender's status lines go to the error stream.
+// (all the packets of a write together) is printed as one JSON line; the sender's status
+// lines go to the error stream.
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 #include "app/UserDialogs.h"
@@ -45,7 +47,10 @@ private:
     // Serves the main thread until every task of the command has ended.
     void AwaitCompletion();
     void OnMessage(int msg, std::intptr_t wParam);
+    // A task of the command being run has ended.
     void Finish(const TTaskResult& result);
+    // One line for the command, once all its tasks have ended.
+    void PrintOutcome();
     int ReplyLimitMs() const;
     // --trace: the lines of the frames traced since the last call, to the error stream.
     void WriteTrace();
@@ -55,6 +60,11 @@ private:
     std::ostream& Err_;
     THeadlessBridge Bridge_;
     TTaskTracker Tracker_;
+    struct TCommandOutcome {
+        bool Accepted = false;
+        std::string Line;  // JSON
+    };
+    std::optional<TCommandOutcome> Outcome_;
     int StationNumber_ = 0;
     bool Registered_ = false;
     bool AnyFailed_ = false;

@@ -18,6 +18,11 @@ bool IsWriteAcknowledgement(const std::string& line, int item) {
     return StartsWith(line, "写入") && EndsWith(line, "的" + CatalogueName(item) + "数据成功.");
 }
 
+// "未收到回应." on the cable, "未收到" + station name + "的回应." over GPRS.
+bool IsNoReply(const std::string& line) {
+    return StartsWith(line, "未收到") && EndsWith(line, "回应.");
+}
+
 bool IsSendFailure(const std::string& line) {
     return EndsWith(line, "发送命令失败.") || StartsWith(line, "发送GPRS数据失败");
 }
@@ -56,7 +61,7 @@ std::optional<TTaskResult> TTaskTracker::StatusLine(const std::string& line, TDa
     std::lock_guard lock(Lock_);
     if (Sent(line, now)) return std::nullopt;
     const auto any = [](const TPostedTask&) { return true; };
-    if (line == kNoReplyLine) return End(any, TOutcome::NoReply, line);
+    if (IsNoReply(line)) return End(any, TOutcome::NoReply, line);
     if (line == kBadReplyLine) return End(any, TOutcome::Refused, line);
     if (IsSendFailure(line)) return End(any, TOutcome::NotSent, line);
     return End(

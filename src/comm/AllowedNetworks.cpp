@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 
-#include <charconv>
 #include <optional>
 
 #include "protocol/ByteUtils.h"
@@ -17,12 +16,17 @@ std::optional<std::uint32_t> ParseAddress(const std::string& text) {
     return ntohl(parsed.s_addr);
 }
 
+// One or two decimal digits, 0 to 32: a sign ("-0", which would read as 0 and open the list
+// to every address), blanks or any other character make the entry no block.
 std::optional<int> ParsePrefix(const std::string& text) {
-    int bits = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), bits);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || bits < 0 ||
-        bits > kAddressBits)
-        return std::nullopt;
+    constexpr size_t kMostDigits = 2;
+    if (text.empty() || text.size() > kMostDigits) return std::nullopt;
+    int bits = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        bits = bits * 10 + (c - '0');
+    }
+    if (bits > kAddressBits) return std::nullopt;
     return bits;
 }
 

@@ -18,6 +18,8 @@ public:
     // `address` in dotted form; anything else is never allowed by a list.
     bool Allows(const std::string& address) const;
     bool AllowsAny() const { return AllowsAny_; }
+    // A list was given and none of its entries is a block: no terminal gets through.
+    bool AllowsNothing() const { return !AllowsAny_ && Blocks_.empty(); }
     const std::vector<std::string>& Rejected() const { return Rejected_; }
 
 private:

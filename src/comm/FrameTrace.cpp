@@ -78,14 +78,16 @@ TFrameTraceQueue::~TFrameTraceQueue() {
     TakeAll();
 }
 
-void TFrameTraceQueue::Push(bool outgoing, bool gprs, std::string road, TBytes frame) {
+void TFrameTraceQueue::Push(bool outgoing, bool gprs, std::string road, TBytes frame,
+                            TDateTime at) {
     if (!Enabled()) return;
     if (Pending_.fetch_add(1) >= kMaxPending) {
         Pending_.fetch_sub(1);
         ++Dropped_;
         return;
     }
-    auto* node = new TNode{{Now(), outgoing, gprs, std::move(road), std::move(frame)}, nullptr};
+    if (at == 0) at = Now();
+    auto* node = new TNode{{at, outgoing, gprs, std::move(road), std::move(frame)}, nullptr};
     node->Next = Head_.load(std::memory_order_relaxed);
     while (!Head_.compare_exchange_weak(node->Next, node, std::memory_order_release,
                                         std::memory_order_relaxed)) {

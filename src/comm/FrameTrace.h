@@ -59,9 +59,10 @@ public:
     // Nothing is kept while tracing is off (the default).
     void SetEnabled(bool enabled) { Enabled_ = enabled; }
     bool Enabled() const { return Enabled_.load(std::memory_order_relaxed); }
-    // Any thread. Beyond kMaxPending untaken frames the newest are dropped and counted: a
-    // main thread that stopped taking must not let the list eat the memory.
-    void Push(bool outgoing, bool gprs, std::string road, TBytes frame);
+    // Any thread. `at`: when the frame crossed the wire (0: now). Beyond kMaxPending untaken
+    // frames the newest are dropped and counted: a main thread that stopped taking must not
+    // let the list eat the memory.
+    void Push(bool outgoing, bool gprs, std::string road, TBytes frame, TDateTime at = 0);
     // Everything pushed since the last call, oldest first.
     std::vector<TTracedFrame> TakeAll();
     std::uint64_t Dropped() const { return Dropped_.load(); }
@@ -83,9 +84,10 @@ private:
 
 TFrameTraceQueue& FrameTraceQueue();
 
-// The transports' hooks.
-inline void TraceSerialFrame(bool outgoing, const TBytes& frame) {
-    if (FrameTraceQueue().Enabled()) FrameTraceQueue().Push(outgoing, false, {}, frame);
+// The transports' hooks. The cable's reader and writer give the moment the frame's first
+// byte crossed the wire: the reader delivers a frame only after its silence.
+inline void TraceSerialFrame(bool outgoing, const TBytes& frame, TDateTime at) {
+    if (FrameTraceQueue().Enabled()) FrameTraceQueue().Push(outgoing, false, {}, frame, at);
 }
 inline void TraceGprsFrame(bool outgoing, const std::string& address, int port,
                            const std::string& deviceId, const TBytes& frame) {

@@ -1,5 +1,7 @@
 #include "comm/ModeTiming.h"
 
+#include "protocol/Catalogue.h"
+
 std::atomic<int> ReplyTimeout{kDirectReplyTimeout};
 std::atomic<int> SendGap{kDirectSendGap};
 std::atomic<bool> RemoteMode{false};
@@ -14,4 +16,8 @@ void UseRemoteModeTiming() {
     ReplyTimeout = kRemoteReplyTimeout;
     SendGap = kRemoteSendGap;
     RemoteMode = true;
+}
+
+int ReplyTimeoutFor(int item) {
+    return item == Item::LcuStatus ? kSlowReplyTimeout : ReplyTimeout.load();
 }

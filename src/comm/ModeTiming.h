@@ -8,6 +8,8 @@ inline constexpr int kDirectReplyTimeout = 5000;  // ms
 inline constexpr int kRemoteReplyTimeout = 15000;
 inline constexpr int kDirectSendGap = 0;
 inline constexpr int kRemoteSendGap = 3000;
+// The lamp units answer item 71 slowly: its reply is awaited this long on either road.
+inline constexpr int kSlowReplyTimeout = 30000;
 
 extern std::atomic<int> ReplyTimeout;  // ms
 extern std::atomic<int> SendGap;       // ms
@@ -18,6 +20,9 @@ extern std::atomic<bool> RemoteMode;
 inline bool IsRemoteMode() {
     return RemoteMode.load();
 }
+
+// The time allowed for the reply to a command for `item`, in ms.
+int ReplyTimeoutFor(int item);
 
 void UseDirectModeTiming();
 void UseRemoteModeTiming();

@@ -56,7 +56,9 @@ void TthrdReader::ReadSlot(int slot) {
 }
 
 void TthrdReader::ProcessBytes(int slot, const char* bytes, size_t count) {
-    TBytes& accumulator = State(slot).Accumulator;
+    TSlotState& state = State(slot);
+    TBytes& accumulator = state.Accumulator;
+    const TDateTime now = Now();
     for (size_t i = 0; i < count; ++i) {
         // A 0xFA inside a frame's data does not cut it: only bytes that make a valid frame
         // are closed by it.
@@ -67,9 +69,10 @@ void TthrdReader::ProcessBytes(int slot, const char* bytes, size_t count) {
                 Deliver(slot);
             }
         }
+        if (accumulator.empty()) state.FirstByteAt = now;
         accumulator.push_back(bytes[i]);
     }
-    CommSlot(slot).LastReceived = Now();
+    CommSlot(slot).LastReceived = now;
 }
 
 void TthrdReader::FlushPass() {
@@ -88,10 +91,11 @@ void TthrdReader::FlushPass() {
 }
 
 void TthrdReader::Deliver(int slot) {
-    TBytes& accumulator = State(slot).Accumulator;
+    TSlotState& state = State(slot);
+    TBytes& accumulator = state.Accumulator;
     // A busy list keeps the bytes here; they go with the next delivery.
     if (!DeliverInput(slot, accumulator)) return;
-    TraceSerialFrame(false, accumulator);
+    TraceSerialFrame(false, accumulator, state.FirstByteAt);
     accumulator.clear();
 }
 

@@ -21,6 +21,7 @@ private:
         std::array<char, kReadChunk> Buffer{};
         size_t Count = 0;    // bytes of this pass's read
         TBytes Accumulator;  // received, not yet delivered
+        TDateTime FirstByteAt = 0;  // when the accumulator's first byte came
     };
 
     void Execute() override;

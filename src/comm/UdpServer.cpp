@@ -153,6 +153,9 @@ void UseAllowedNetworks(const std::string& setting) {
     gAllowed = TAllowedNetworks(setting);
     for (const std::string& entry : gAllowed.Rejected())
         LogError("通讯", "GPRS过滤", "GprsAllowedNetworks中无效的网络: " + entry, "忽略");
+    if (gAllowed.AllowsNothing())
+        LogError("通讯", "GPRS过滤",
+                 "GprsAllowedNetworks中没有有效的网络, 所有终端的数据包都将被丢弃", "");
 }
 
 bool StartUdpLink() {

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include "comm/FrameTrace.h"
+#include "protocol/WireScrambling.h"
+
 namespace {
 
 std::unique_ptr<TPortThread>& WriterRef() {
@@ -57,8 +60,15 @@ bool TthrdWriter::VisitSlot(int slot) {
     const long n = WriteCommPort(slot, state.Buffer.data(), state.Length);
     if (n < 0) return true;  // the device failed: the item is lost
     state.Count = static_cast<size_t>(n);
+    if (state.Count > 0 && !state.Continues) TraceWritten(slot);
     FinishWrite(slot);
     return true;
+}
+
+void TthrdWriter::TraceWritten(int slot) {
+    if (!FrameTraceQueue().Enabled()) return;
+    const TSlotState& state = State(slot);
+    TraceSerialFrame(true, UnscrambleSent(TBytes(state.Buffer.data(), state.Length)), Now());
 }
 
 bool TthrdWriter::TakeNextItem(int slot) {
@@ -75,7 +85,9 @@ bool TthrdWriter::TakeNextItem(int slot) {
     TBytes& item = items.front();
     state.Length = std::min(item.size(), state.Buffer.size());
     std::copy_n(item.data(), state.Length, state.Buffer.data());
-    if (state.Length < item.size())
+    state.Continues = state.NextContinues;
+    state.NextContinues = state.Length < item.size();
+    if (state.NextContinues)
         item.erase(0, state.Length);
     else
         items.pop_front();
@@ -91,7 +103,10 @@ void TthrdWriter::FinishWrite(int slot) {
     }
     state.StalledItem.clear();
     state.Stalled = false;
-    if (!unwritten.empty()) QueueOutput(slot, unwritten, true);
+    if (!unwritten.empty()) {
+        QueueOutput(slot, unwritten, true);
+        state.NextContinues = true;
+    }
     CommSlot(slot).LastWritten = Now();
     CommSlot(slot).WriteDone = true;
 }
@@ -109,6 +124,7 @@ void TthrdWriter::WriteStalled(int slot, const TBytes& item) {
         // The device takes nothing now (its buffer is full, the line is stopped): the item
         // waits for the next visit, and the write has not happened yet.
         QueueOutput(slot, item, true);
+        state.NextContinues = state.Continues;
         state.Stalled = true;
         return;
     }

@@ -37,6 +37,10 @@ private:
         TBytes StalledItem;
         TDateTime StalledUntil = 0;
         std::atomic<bool> Stalled{false};
+        // The item in the buffer is the rest of one whose first bytes went out before (it
+        // is traced once, when its first bytes cross the wire); and so is the next one.
+        bool Continues = false;
+        bool NextContinues = false;
     };
 
     void Execute() override;
@@ -44,6 +48,8 @@ private:
     bool VisitSlot(int slot);
     bool TakeNextItem(int slot);
     void FinishWrite(int slot);
+    // The frame trace's "→" line, stamped as the item's first bytes were written.
+    void TraceWritten(int slot);
     // A write the device took nothing of: waits first in the list, or fails after its time-out.
     void WriteStalled(int slot, const TBytes& item);
     TSlotState& State(int slot) { return Slots_[static_cast<size_t>(slot - 1)]; }

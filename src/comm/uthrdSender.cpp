@@ -29,7 +29,6 @@ namespace {
 constexpr auto kPause = std::chrono::milliseconds(10);
 constexpr std::int64_t kSendInterval = 1000;       // ms between two send attempts
 constexpr std::int64_t kWriteTimeout = 3000;       // ms for a command to be written
-constexpr std::int64_t kSlowReplyTimeout = 30000;  // the lamp units answer item 71 slowly
 constexpr char kRouteSeparator = ':';
 
 std::unique_ptr<TthrdSender> gSender;
@@ -78,18 +77,36 @@ void ClearAwaitingReplies() {
     for (int slot = 1; slot <= kSlotCount; ++slot) CommSlot(slot).AwaitingReply = false;
 }
 
-// A received unit split into its parts: in remote mode address, port and frame of the UDP
-// form, in direct mode a bare frame.
+// The route of a GPRS unit or frame text: address, port and terminal identifier.
+TGprsRoute RouteOf(const TBytes& text) {
+    return {GetField(text, 1, kRouteSeparator), IntOrZero(GetField(text, 2, kRouteSeparator)),
+            GetField(text, 3, kRouteSeparator)};
+}
+
+// A received unit split into its parts: in remote mode the route and frame of the UDP form,
+// in direct mode a bare frame.
 struct TReceived {
-    std::string Address;
-    int Port = 0;
+    TGprsRoute Route;
     TBytes Frame;
 };
 
 TReceived SplitUnit(const TBytes& unit, bool remote) {
-    if (!remote) return {"", 0, unit};
-    return {GetField(unit, 1, kRouteSeparator), IntOrZero(GetField(unit, 2, kRouteSeparator)),
-            GetFieldsFrom(unit, 4, kRouteSeparator)};
+    if (!remote) return {{}, unit};
+    return {RouteOf(unit), GetFieldsFrom(unit, 4, kRouteSeparator)};
+}
+
+// The station's terminal is the one it was last heard from, under its own identifier.
+bool IsRouteOf(const TGprsRoute& route, const std::string& address, int port,
+               const std::string& deviceId) {
+    return route == TGprsRoute{address, port, deviceId};
+}
+
+// The stored station whose terminal sent the unit: the one the identifier names, heard from
+// this very address and port. Several terminals may share a carrier's NAT address, and a
+// controller address says nothing about which cabinet the frame came from.
+bool FindSendingStation(const TGprsRoute& route, int& number, TStoredStation& station) {
+    return Store().FindStationByPhone(route.DeviceId, number, station) &&
+           IsRouteOf(route, station.IpAddress, station.IpPort, station.PhoneNumber);
 }
 
 }  // namespace
@@ -178,15 +195,22 @@ void TthrdSender::HandleInput(int slotNumber, const TBytes& unit) {
         remote ? GetFieldsFrom(slot.LastCommand, 4, kRouteSeparator) : slot.LastCommand;
     const int source = rtu.ReplySourceAddressOf(received.Frame);
     const int item = rtu.ReplyItemOf(received.Frame);
-    // Over GPRS the terminal is known by address and port: several terminals may share one
-    // carrier NAT address.
-    const bool belongs = remote ? station.IpAddress() == received.Address &&
-                                      station.IpPort() == received.Port && rtu.Address == source
-                                : rtu.Address == source || item == Item::RtuAddress;
+    // Over GPRS the terminal is known by address, port and identifier: several terminals may
+    // share one carrier NAT address.
+    const bool belongs =
+        remote ? IsRouteOf(received.Route, station.IpAddress(), station.IpPort(),
+                           station.DeviceId()) &&
+                     rtu.Address == source
+               : rtu.Address == source || item == Item::RtuAddress;
     if (belongs) {
         HandleOwnReply(slot, lastCommand, received.Frame, item);
     } else if (remote) {
-        HandleOtherReply(received.Address, received.Port, received.Frame, source, item);
+        HandleOtherReply(received.Route, received.Frame, item);
+    }
+    if (remote) {
+        Watch_.Arrived(received.Route, [&rtu, &received](const TBytes& command) {
+            return rtu.ReplyMatches(command, received.Frame);
+        });
     }
     ReportStatus();
 }
@@ -221,25 +245,26 @@ void TthrdSender::HandleOwnReply(TCommSlot& slot, const TBytes& lastCommand, con
     if (IsRemoteMode()) MarkStation(Station().StationId(), true);
 }
 
-void TthrdSender::HandleOtherReply(const std::string& address, int port, const TBytes& frame,
-                                   int source, int item) {
-    if (!TRtu6::CheckCrc(frame)) {
-        SetStatusText("收到错误的回应.");
-        return;
-    }
+void TthrdSender::HandleOtherReply(const TGprsRoute& route, const TBytes& frame, int item) {
     int number = 0;
     TStoredStation other;
-    const std::string itemName = TRtu6::ItemName(item);
-    if (Store().FindStationByRtuAddress(source, number, other)) {
-        SetStatusText("从控制点" + other.Name + "收到了" + itemName + "数据.");
-        MarkStation(number, true);
+    const bool known = FindSendingStation(route, number, other);
+    const std::string from = known ? "从控制点" + other.Name
+                                   : "从地址" + route.Address + "(" + std::to_string(route.Port) + ")";
+    // A damaged frame that is not the awaited reply is only reported: it neither answers the
+    // command nor tells that a station is on the air.
+    if (!TRtu6::CheckCrc(frame)) {
+        SetStatusText(from + "收到了错误的数据.");
         return;
     }
-    const std::string from = "从地址" + address + "(" + std::to_string(port) + ")收到了";
-    if (Session().ReplyKindOf(frame) == Frame::kWriteKind) {
-        SetStatusText(from + "写入" + itemName + "数据成功的回应.");
+    const std::string itemName = TRtu6::ItemName(item);
+    if (known) {
+        SetStatusText(from + "收到了" + itemName + "数据.");
+        MarkStation(number, true);
+    } else if (Session().ReplyKindOf(frame) == Frame::kWriteKind) {
+        SetStatusText(from + "收到了写入" + itemName + "数据成功的回应.");
     } else {
-        SetStatusText(from + itemName + "数据.");
+        SetStatusText(from + "收到了" + itemName + "数据.");
     }
 }
 
@@ -257,9 +282,8 @@ void TthrdSender::CheckTimeouts() {
         if (slot.WriteDone) {
             // The item is read with the one-byte-address rules on the text as stored: a GPRS
             // route in front makes it no frame, so GPRS commands keep the mode's time-out.
-            const bool slow = TRtu6::ReplyItem(slot.LastCommand) == Item::LcuStatus;
-            if (!Expired(now, slot.LastWritten, slow ? kSlowReplyTimeout : ReplyTimeout.load()))
-                continue;
+            const int item = TRtu6::ReplyItem(slot.LastCommand);
+            if (!Expired(now, slot.LastWritten, ReplyTimeoutFor(item))) continue;
             slot.AwaitingReply = false;
             SetStatusText("未收到回应.");
         } else {
@@ -267,6 +291,10 @@ void TthrdSender::CheckTimeouts() {
             slot.AwaitingReply = false;
             SetStatusText("向" + Session().RtuDisplayName() + "发送命令失败.");
         }
+        ReportStatus();
+    }
+    for (const std::string& name : Watch_.Expire(Now())) {
+        SetStatusText("未收到" + name + "的回应.");
         ReportStatus();
     }
 }
@@ -314,7 +342,7 @@ void TthrdSender::SendTask(int slotNumber, const TBytes& frameText, bool waitRep
             SendBySerial(slotNumber, frameText);
             break;
         case kLinkGprs:
-            SendByGprs(slot, frameText);
+            SendByGprs(slot, frameText, waitReply);
             break;
         default:
             // Short messages: slot 1 is closed in remote mode and such commands await no
@@ -326,13 +354,13 @@ void TthrdSender::SendTask(int slotNumber, const TBytes& frameText, bool waitRep
 void TthrdSender::SendBySerial(int slotNumber, const TBytes& frameText) {
     // A closed slot (remote mode opens none) sends nothing; the time-out check reports it.
     if (!CommSlot(slotNumber).IsOpen()) return;
-    TraceSerialFrame(true, frameText);
     QueueOutput(slotNumber, ScrambleForSend(frameText, Session().ProtocolKind), false);
 }
 
-void TthrdSender::SendByGprs(TCommSlot& slot, const TBytes& frameText) {
-    const std::string address = GetField(frameText, 1, kRouteSeparator);
-    const int port = IntOrZero(GetField(frameText, 2, kRouteSeparator));
+void TthrdSender::SendByGprs(TCommSlot& slot, const TBytes& frameText, bool waitReply) {
+    const TGprsRoute route = RouteOf(frameText);
+    const std::string& address = route.Address;
+    const int port = route.Port;
     if (address.empty() || port <= 0) {
         SetStatusText("发送GPRS数据失败(对应的RTU尚未注册成功).");
         ReportStatus();
@@ -344,6 +372,12 @@ void TthrdSender::SendByGprs(TCommSlot& slot, const TBytes& frameText) {
     ReportStatus();
     slot.WriteDone = true;
     slot.LastWritten = Now();
+    // A command the slot awaits is timed out there; the others are watched for their answer.
+    if (!waitReply && result.empty()) {
+        const TBytes command = GetFieldsFrom(frameText, 4, kRouteSeparator);
+        Watch_.Sent(route, Station().Name(), command, slot.LastWritten,
+                    ReplyTimeoutFor(TRtu6::ReplyItem(command)));
+    }
     int number = 0;
     if (IsRemoteMode() && Store().FindStationByRoute(address, port, number))
         MarkStation(number, false);

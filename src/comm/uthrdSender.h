@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "app/Settings.h"
+#include "comm/ReplyWatch.h"
 #include "comm/TaskSink.h"
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
@@ -71,12 +72,11 @@ private:
     void RefreshSun(TDateTime now);
     void GuardClock(TDateTime now);
     void HandleOwnReply(TCommSlot& slot, const TBytes& lastCommand, const TBytes& frame, int item);
-    void HandleOtherReply(const std::string& address, int port, const TBytes& frame, int source,
-                          int item);
+    void HandleOtherReply(const TGprsRoute& route, const TBytes& frame, int item);
     // The store's answered flag of a station and its mark in the station list.
     void MarkStation(int number, bool answered);
     void SendBySerial(int slot, const TBytes& frameText);
-    void SendByGprs(TCommSlot& slot, const TBytes& frameText);
+    void SendByGprs(TCommSlot& slot, const TBytes& frameText, bool waitReply);
 
     mutable std::timed_mutex QueueLock_;
     std::deque<TTestTask> Queue_;
@@ -85,6 +85,7 @@ private:
     TSettings Settings_;
     mutable std::mutex StatusLock_;
     std::string StatusText_;
+    TReplyWatch Watch_;  // sender thread only
     std::atomic<TDateTime> LastLoopTime_{0};
     std::atomic<TDateTime> LastSendAttempt_{0};
     std::atomic<bool> Terminated_{false};

@@ -23,6 +23,20 @@ TBytes ScrambleForSend(const TBytes& frame, int protocolKind) {
     return frame;
 }
 
+TBytes UnscrambleSent(const TBytes& bytes) {
+    if (bytes.size() <= kShortest) return bytes;
+    // The CRC tells the address width: unscrambled with the wrong key it does not hold.
+    TBytes plain = ScrambleFrom4th(bytes, KeyAt(bytes, 2));
+    if (Frame::ReplyItem(plain, Frame::kOneByteAddress) != Frame::kNotAFrame &&
+        Frame::CheckCrc(plain))
+        return plain;
+    plain = ScrambleFrom5th(bytes, KeyAt(bytes, 3));
+    if (Frame::ReplyItem(plain, Frame::kTwoByteAddress) != Frame::kNotAFrame &&
+        Frame::CheckCrc(plain))
+        return plain;
+    return bytes;
+}
+
 TBytes UnscrambleReceived(const TBytes& bytes) {
     if (bytes.size() <= kShortest) return bytes;
     TBytes plain = ScrambleFrom4th(bytes, KeyAt(bytes, 1));

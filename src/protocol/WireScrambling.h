@@ -9,6 +9,10 @@
 // unchanged.
 TBytes ScrambleForSend(const TBytes& frame, int protocolKind);
 
+// The plain frame of bytes ScrambleForSend made (keyed with their destination address), for
+// the record of what went out; the input itself when they hold no whole frame.
+TBytes UnscrambleSent(const TBytes& bytes);
+
 // Unscrambles received bytes with the key of their source address: first as a one-byte
 // address frame, then as a two-byte one; the input itself when neither gives a frame.
 TBytes UnscrambleReceived(const TBytes& bytes);

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -18,7 +19,9 @@
 #include "stations/StationBase.h"
 #include "stations/udiTest.h"
 #include "support/ChildProcess.h"
+#include "support/ControllerFrames.h"
 #include "support/TempDir.h"
+#include "support/UdpTerminal.h"
 
 #ifdef RTU_SIM_PATH
 
@@ -126,7 +129,9 @@ protected:
     }
 
     // `lineOptions` go with the road's options (a baud rate on the serial road, --trace).
-    CliRun Cli(const std::string& commands, const std::string& lineOptions = "") {
+    // `onErr` sees the client's error stream as it grows.
+    CliRun Cli(const std::string& commands, const std::string& lineOptions = "",
+               const std::function<void(const std::string&)>& onErr = {}) {
         std::vector<std::string> args = {RTU_CLI_PATH, "--data-dir", Dir.Path()};
         if (CurrentRoad == Road::Pty) {
             args.insert(args.end(), {"--serial", SlavePath, "--address", std::to_string(kAddress)});
@@ -136,8 +141,9 @@ protected:
         }
         for (const std::string& word : Words(lineOptions)) args.push_back(word);
         for (const std::string& word : Words(commands)) args.push_back(word);
-        const RunResult result = RunToEnd(args, kGuardMs, [this](const std::string& err) {
+        const RunResult result = RunToEnd(args, kGuardMs, [&](const std::string& err) {
             if (CurrentRoad == Road::Udp) StartTerminalWhenListening(err);
+            if (onErr) onErr(err);
         });
         CliRun run{result.ExitCode, {}, result.Err};
         std::istringstream out(result.Out);
@@ -392,6 +398,20 @@ TEST_P(CliWrites, PlansClockAndCompositesReadBack) {
     ExpectField(run.Reply(Item::AdvancedOptions), "/centerAddress", 7);
 }
 
+// The packets of one write are one command: one line, after the last packet's answer.
+TEST_P(CliWrites, AThreePacketWriteIsOneLine) {
+    StartSim(GetParam());
+    // 27 meter commands of 11 bytes: 299 bytes, three packets on either road.
+    const std::string commands = "1B0B" + std::string(27 * 22, '6');
+    const CliRun run = Cli("write 170 " + commands + " read 161");
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    ASSERT_EQ(run.Replies.size(), 2u) << run.Err;
+    EXPECT_EQ(run.Replies[0]["item"], Item::WattMeterCommand);
+    EXPECT_EQ(run.Replies[0]["accepted"], true) << run.Replies[0].dump();
+    EXPECT_NE(run.Err.find("(3/3)"), std::string::npos) << run.Err;
+    ExpectField(run.Replies[1], "/centerAddress", 7);
+}
+
 INSTANTIATE_TEST_SUITE_P(Roads, CliReads, ::testing::Values(Road::Pty, Road::Udp),
                          [](const auto& info) { return RoadName(info.param); });
 INSTANTIATE_TEST_SUITE_P(Roads, CliWrites, ::testing::Values(Road::Pty, Road::Udp),
@@ -500,10 +520,10 @@ const FaultCase kFaults[] = {
     {"BadCrcOnAWrite", Road::Pty, "--bad-crc 1", "write 161 07", 1, "收到错误的回应."},
     {"BadCrcOnAWriteOverGprs", Road::Udp, "--bad-crc 1", "write 161 07", 1, "收到错误的回应."},
     {"WrongAddress", Road::Pty, "--wrong-address 9", "read 161", 1, "未收到回应."},
-    // Over GPRS the reply of another controller is reported by where it came from, and the
-    // client gives up after the reply time.
+    // Over GPRS the reply of another controller is no answer: after the reply time the
+    // sender names the station that did not answer.
     {"WrongAddressOverGprs", Road::Udp, "--wrong-address 9", "read 161", 1,
-     "收到了控制端地址码数据."},
+     "未收到一号柜的回应."},
     // The first reply comes after its command timed out, while the second is awaited.
     {"Delay", Road::Pty, "--delay 7500", "read 161 read 160", 1, "从测试站点收到了错误的数据."},
     {"Split", Road::Pty, "--split", "read 161", 0, "从测试站点收到了正确的控制端地址码数据."},
@@ -518,6 +538,32 @@ const FaultCase kFaults[] = {
 
 INSTANTIATE_TEST_SUITE_P(Sim, CliFaults, ::testing::ValuesIn(kFaults),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Anyone who knows the terminal's identifier can send a damaged frame in its name while a
+// command waits for its answer: it is told, and the answer that follows is taken.
+TEST_F(CliEndToEnd, ADamagedFrameFromAStrangerDoesNotEndTheCommand) {
+    StartSim(Road::Udp, "--delay 2000");
+    testing_udp::UdpTerminal stranger;
+    TBytes damaged = testing_frames::ControllerReply(
+        TBytes(1, static_cast<char>(kAddress)), 0x47, Item::CenterAddress,
+        testing_frames::BcdStamp(2024, 5, 6, 7, 8, 9), 1, 1, "\x07");
+    damaged.back() = static_cast<char>(damaged.back() ^ 1);
+    bool sent = false;
+    const CliRun run = Cli("read 161", "", [&](const std::string& err) {
+        // Once the command is on its way, long before the simulator's answer.
+        if (sent || err.find("读取一号柜的控制端地址码..") == std::string::npos) return;
+        sent = stranger.SendTo(ListeningPort(err),
+                               testing_udp::DataEnvelope(kDeviceId, testing_udp::OnTheWire(damaged)));
+    });
+    ASSERT_TRUE(sent) << run.Err;
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    EXPECT_TRUE(run.HasLine("从地址127.0.0.1(" + std::to_string(stranger.Port()) +
+                            ")收到了错误的数据."))
+        << run.Err;
+    EXPECT_FALSE(run.HasLine("收到错误的回应.")) << run.Err;
+    ASSERT_EQ(run.Replies.size(), 1u) << run.Err;
+    ExpectField(run.Replies[0], "/centerAddress", 7);
+}
 
 // --- Exit codes ------------------------------------------------------------------------------
 

@@ -28,6 +28,9 @@ TEST(TaskTracker, ReadEndsWithItsDataItemMessage) {
     EXPECT_FALSE(tracker.StatusLine(kRead.Caption + "..", kT0));
     EXPECT_FALSE(tracker.DataItem(Item::RtuAddress));
     EXPECT_FALSE(tracker.StatusLine("从测试站点收到了错误的数据.", kT0));
+    // Damaged frames of other terminals are no answer either.
+    EXPECT_FALSE(tracker.StatusLine("从地址10.0.0.9(5001)收到了错误的数据.", kT0));
+    EXPECT_FALSE(tracker.StatusLine("从控制点二号柜收到了错误的数据.", kT0));
     const auto result = tracker.DataItem(Item::CenterAddress);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->Outcome, TOutcome::Accepted);
@@ -43,6 +46,7 @@ TEST(TaskTracker, EndingLinesOfTheSender) {
     };
     const std::vector<TCase> cases = {
         {kRead, "未收到回应.", TOutcome::NoReply},
+        {kRead, "未收到一号柜的回应.", TOutcome::NoReply},
         {kRead, "收到错误的回应.", TOutcome::Refused},
         {kRead, "向测试站点发送命令失败.", TOutcome::NotSent},
         {kRead, "发送GPRS数据失败(对应的RTU尚未注册成功).", TOutcome::NotSent},

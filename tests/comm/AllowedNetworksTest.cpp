@@ -1,9 +1,16 @@
 #include "comm/AllowedNetworks.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "app/Logs.h"
+#include "app/Paths.h"
+#include "comm/UdpServer.h"
+#include "platform/Encoding.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -34,6 +41,13 @@ TEST(AllowedNetworks, AddressesInsideTheBlocksOnly) {
         {"10.0.0.0/-1", "10.0.0.1", false},
         {"10.0.0.0/", "10.0.0.1", false},
         {"10.0.0.0/8x", "10.0.0.1", false},
+        // Signs and blanks in the prefix: "-0" must not read as /0 and let everyone in.
+        {"127.0.0.1/-0", "203.0.113.9", false},
+        {"127.0.0.1/+0", "203.0.113.9", false},
+        {"127.0.0.1/ 0", "203.0.113.9", false},
+        {"127.0.0.1/008", "127.0.0.1", false},
+        {"10.0.0.0/08", "10.1.0.0", true},
+        {",", "203.0.113.9", false},
         {"::1/128", "10.0.0.1", false},
         {"bogus, 10.0.0.0/8", "10.0.0.1", true},
     };
@@ -49,6 +63,43 @@ TEST(AllowedNetworks, RejectedEntriesAreNamed) {
     EXPECT_EQ(networks.Rejected(), (std::vector<std::string>{"bogus", "1.2.3.4/x"}));
     EXPECT_TRUE(TAllowedNetworks().AllowsAny());
     EXPECT_TRUE(TAllowedNetworks(" ").Rejected().empty());
+    EXPECT_EQ(TAllowedNetworks("127.0.0.1/-0").Rejected(), std::vector<std::string>{"127.0.0.1/-0"});
+}
+
+TEST(AllowedNetworks, TheLogNamesEachBadEntryAndAListThatAllowsNothing) {
+    TempDir dir;
+    TScopedProgramFolder folder(dir.Path());
+    const auto log = [] {
+        const std::string file = ErrorLogFile(Now());
+        return access(file.c_str(), F_OK) == 0 ? GbkToUtf8(ReadWholeFile(file)) : "";
+    };
+    const std::string nothing = "GprsAllowedNetworks中没有有效的网络";
+    const struct {
+        const char* Setting;
+        std::vector<std::string> Named;  // in the log
+        bool AllowsNothing;
+    } cases[] = {
+        {"", {}, false},
+        {"10.0.0.0/8, 192.168.1.7", {}, false},
+        {",", {}, true},
+        {" , ,", {}, true},
+        {"127.0.0.1/-0", {"127.0.0.1/-0"}, true},
+        {"10.0.0.0/8, 10.0.0.0/33", {"10.0.0.0/33"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Setting);
+        const size_t before = log().size();
+        UseAllowedNetworks(c.Setting);
+        const std::string added = log().substr(before);
+        for (const std::string& entry : c.Named)
+            EXPECT_NE(added.find("无效的网络: " + entry), std::string::npos) << added;
+        if (c.Named.empty()) {
+            EXPECT_EQ(added.find("无效的网络"), std::string::npos) << added;
+        }
+        EXPECT_EQ(added.find(nothing) != std::string::npos, c.AllowsNothing) << added;
+        EXPECT_EQ(TAllowedNetworks(c.Setting).AllowsNothing(), c.AllowsNothing);
+    }
+    UseAllowedNetworks("");
 }
 
 }  // namespace

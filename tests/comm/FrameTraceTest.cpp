@@ -176,7 +176,7 @@ TEST_F(FrameTraceFile, MidnightStartsTheNextDaysFile) {
     const TBytes request = Hex("FA 00 05 47 03 52 1C 22");
     const TBytes reply = testing_frames::ControllerReply("\x05", 0x47, 161,
                                                          Hex("20 14 04 01 08 30 00"), 1, 1, "\x01");
-    TraceSerialFrame(true, request);
+    TraceSerialFrame(true, request, Now());
     Clock_.Clock().AdvanceMilliSeconds(200);  // 00:00:00.100 of the next day
     TraceGprsFrame(false, "10.0.0.5", 5001, "13800000001", reply);
 
@@ -191,9 +191,9 @@ TEST_F(FrameTraceFile, MidnightStartsTheNextDaysFile) {
               "2014-04-02 00:00:00.100 ← 10.0.0.5:5001:13800000001 161 控制端地址码 G 1/1 " +
                   HexOf(reply) + "\r\n");
     // A flush without the file leaves it alone; later lines of the day are appended.
-    TraceSerialFrame(true, request);
+    TraceSerialFrame(true, request, Now());
     EXPECT_EQ(FlushFrameTrace(false).size(), 1u);
-    TraceSerialFrame(true, request);
+    TraceSerialFrame(true, request, Now());
     FlushFrameTrace(true);
     const std::string text = FileText("Trace20140402.txt");
     EXPECT_EQ(text.substr(text.find("\r\n") + 2),

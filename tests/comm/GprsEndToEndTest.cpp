@@ -225,12 +225,15 @@ TEST_F(GprsEndToEnd, TerminalsBehindOneAddressAreToldApartByPort) {
     EXPECT_TRUE(Bridge.RunUntil([&] { return HasPosted({WM_STATION_MARK, Own, 0}); }, kWaitMs));
     EXPECT_FALSE(HasPosted({WM_STATION_MARK, Other, 0}));
 
-    // The other cabinet's terminal brings a frame naming controller 1: reported as another
-    // cabinet's data, not taken as the answer.
+    // The other cabinet's terminal brings a frame naming controller 1: reported as data of
+    // that cabinet, whose terminal brought it, not taken as the answer nor marking this one.
     ASSERT_TRUE(other.SendTo(UdpServerPort(),
                              DataEnvelope(kOtherId, OnTheWire(CenterAddressReply(1, 3)))));
     EXPECT_TRUE(
-        Bridge.RunUntil([&] { return HasLine("从控制点一号柜收到了控制端地址码数据."); }, kWaitMs));
+        Bridge.RunUntil([&] { return HasLine("从控制点二号柜收到了控制端地址码数据."); }, kWaitMs));
+    EXPECT_TRUE(Bridge.RunUntil([&] { return HasPosted({WM_STATION_MARK, Other, 1}); }, kWaitMs));
+    EXPECT_FALSE(HasLine("从控制点一号柜收到了控制端地址码数据."));
+    EXPECT_FALSE(HasPosted({WM_STATION_MARK, Own, 1}));
     EXPECT_FALSE(HasPosted({WM_DATA_ITEM, kCenterAddress, 0}));
     EXPECT_NE(CurrentParameters().CenterAddress, 3);
 
@@ -297,6 +300,107 @@ TEST_F(GprsEndToEnd, TraceShowsEachFrameAsItCrossedTheWire) {
                    {"← " + road + "170 抄表命令 P 2/2", ack(2, 2)},
                    {"← " + road + "161 控制端地址码 G 1/1 [帧校验错]", damaged},
                });
+}
+
+}  // namespace
+
+namespace {
+
+// A damaged frame that comes in the name of this station's terminal from elsewhere, or
+// through another cabinet's terminal, is no bad answer to the command on its way: only a
+// frame from the station's own terminal can be.
+TEST_F(GprsEndToEnd, DamagedFramesFromOtherTerminalsAreNoBadReply) {
+    UdpTerminal own, other, stranger;
+    Register(own, kOwnId);
+    Register(other, kOtherId);
+    SelectOwnStation(own.Port());
+    CurrentRtu()->ReadItemNow(kCenterAddress);
+    ASSERT_EQ(Await(own, 1).size(), 1u);
+
+    TBytes damaged = CenterAddressReply(1, 3);
+    damaged.back() = static_cast<char>(damaged.back() ^ 1);
+    ASSERT_TRUE(stranger.SendTo(UdpServerPort(), DataEnvelope(kOwnId, OnTheWire(damaged))));
+    ASSERT_TRUE(other.SendTo(UdpServerPort(), DataEnvelope(kOtherId, OnTheWire(damaged))));
+    const std::string fromStranger =
+        "从地址127.0.0.1(" + std::to_string(stranger.Port()) + ")收到了错误的数据.";
+    EXPECT_TRUE(Bridge.RunUntil(
+        [&] { return HasLine(fromStranger) && HasLine("从控制点二号柜收到了错误的数据."); },
+        kWaitMs));
+    ASSERT_TRUE(
+        own.SendTo(UdpServerPort(), DataEnvelope(kOwnId, OnTheWire(CenterAddressReply(1, 7)))));
+    EXPECT_TRUE(
+        Bridge.RunUntil([&] { return HasLine("从一号柜收到了正确的控制端地址码数据."); }, kWaitMs));
+    EXPECT_FALSE(HasLine("收到错误的回应."));
+    EXPECT_FALSE(HasPosted({WM_STATION_MARK, Other, 1}));
+    EXPECT_EQ(CurrentParameters().CenterAddress, 7);
+
+    // The own terminal's damaged frame is the one that is a bad answer.
+    ASSERT_TRUE(own.SendTo(UdpServerPort(), DataEnvelope(kOwnId, OnTheWire(damaged))));
+    EXPECT_TRUE(Bridge.RunUntil([&] { return HasLine("收到错误的回应."); }, kWaitMs));
+}
+
+// Over GPRS the sender does not hold the queue for a reply; a command that its station leaves
+// unanswered for the item's reply time is named in the panel. The sender runs on a clock
+// the test moves.
+class GprsReplyTime : public GprsEndToEnd {
+protected:
+    TScopedManualClock Clock{EncodeDateTime(2024, 5, 6, 7, 8, 0)};
+    const std::string Unanswered = "未收到一号柜的回应.";
+
+    // Posts a read and returns once the sender has written it (the station is marked sent).
+    void ReadOnTheAir(UdpTerminal& terminal, int item, const TBytes& data = {}) {
+        Posted.clear();
+        // The sender tries a task at most once a second.
+        Clock.Clock().AdvanceMilliSeconds(1001);
+        CurrentRtu()->ReadItemNow(item, data);
+        ASSERT_EQ(Await(terminal, 1).size(), 1u);
+        ASSERT_TRUE(Bridge.RunUntil([&] { return HasPosted({WM_STATION_MARK, Own, 0}); }, kWaitMs));
+    }
+    // Moves the clock and lets the sender look at its time-outs a few times.
+    void Advance(std::int64_t ms) {
+        Clock.Clock().AdvanceMilliSeconds(ms);
+        Bridge.RunUntil([] { return false; }, 300);
+    }
+    size_t UnansweredLines() const {
+        return static_cast<size_t>(std::count(View.Lines.begin(), View.Lines.end(), Unanswered));
+    }
+};
+
+TEST_F(GprsReplyTime, AnUnansweredCommandIsNamedAfterItsItemsReplyTime) {
+    UdpTerminal own, other;
+    Register(own, kOwnId);
+    Register(other, kOtherId);
+    SelectOwnStation(own.Port());
+
+    // Answered in time: nothing more is said, however long one waits.
+    ReadOnTheAir(own, kCenterAddress);
+    ASSERT_TRUE(
+        own.SendTo(UdpServerPort(), DataEnvelope(kOwnId, OnTheWire(CenterAddressReply(1, 7)))));
+    ASSERT_TRUE(
+        Bridge.RunUntil([&] { return HasLine("从一号柜收到了正确的控制端地址码数据."); }, kWaitMs));
+    Advance(60000);
+    EXPECT_EQ(UnansweredLines(), 0u);
+
+    // Not answered: the line comes once the 15 s are over, not before, and only once. The
+    // same item from another cabinet's terminal is no answer.
+    ReadOnTheAir(own, kCenterAddress);
+    ASSERT_TRUE(other.SendTo(UdpServerPort(),
+                             DataEnvelope(kOtherId, OnTheWire(CenterAddressReply(1, 3)))));
+    ASSERT_TRUE(
+        Bridge.RunUntil([&] { return HasLine("从控制点二号柜收到了控制端地址码数据."); }, kWaitMs));
+    Advance(15000);
+    EXPECT_EQ(UnansweredLines(), 0u);
+    Clock.Clock().AdvanceMilliSeconds(1);
+    EXPECT_TRUE(Bridge.RunUntil([&] { return UnansweredLines() == 1; }, kWaitMs));
+    Advance(60000);
+    EXPECT_EQ(UnansweredLines(), 1u);
+
+    // The lamp units answer item 71 slowly: 30 s.
+    ReadOnTheAir(own, 71, TBytes("\x01\x00", 2));
+    Advance(29000);
+    EXPECT_EQ(UnansweredLines(), 1u);
+    Clock.Clock().AdvanceMilliSeconds(1001);
+    EXPECT_TRUE(Bridge.RunUntil([&] { return UnansweredLines() == 2; }, kWaitMs));
 }
 
 }  // namespace

@@ -434,16 +434,20 @@ TEST_F(SenderTest, MultiPacketReadIsReportedPerPacketAndPostedOnce) {
     EXPECT_EQ(CurrentParameters().CenterAddress, 9);
 }
 
-TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndAddress) {
+TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndTerminal) {
     UseRemoteModeTiming();
     TIDataTest& store = *LocalStore();
     const int own = store.AddStation("一号柜", kLinkGprs, 0, "00000000011", 1);
     const int other = store.AddStation("二号柜", kLinkGprs, 0, "00000000022", 9);
     ASSERT_GT(own, 0);
     ASSERT_GT(other, 0);
+    // The neighbour's terminal sits behind the same carrier NAT address as the own one.
+    ASSERT_TRUE(store.SetIpRoute(own, "10.0.0.5", 5001));
+    ASSERT_TRUE(store.SetIpRoute(other, "10.0.0.5", 5002));
     Station().SetStationId(own);
     Station().SetName("一号柜");
     Station().SetLinkKind(kLinkGprs);
+    Station().SetDeviceId("00000000011");
     Station().SetIpAddress("10.0.0.5");
     Station().SetIpPort(5001);
 
@@ -455,6 +459,8 @@ TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndAddress) {
         int Answered;  // station whose answered flag is set, 0 none
     };
     const TBytes read = StampedReply(1, kRead, kCenterAddress, "\x07");
+    TBytes damaged = read;
+    damaged.back() = static_cast<char>(damaged.back() ^ 1);
     const TCase cases[] = {
         {"own station",
          "10.0.0.5:5001:00000000011:" + read,
@@ -462,15 +468,37 @@ TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndAddress) {
          {{WM_DATA_ITEM, kCenterAddress, 0}, {WM_STATION_MARK, own, 1}},
          own},
         {"another stored station",
-         "10.0.0.6:6001:00000000022:" + StampedReply(9, kRead, 161, "\x07"),
+         "10.0.0.5:5002:00000000022:" + StampedReply(9, kRead, 161, "\x07"),
          "从控制点二号柜收到了控制端地址码数据.",
          {{WM_STATION_MARK, other, 1}},
          other},
+        // The neighbour's controller answers to the own address: the frame is the neighbour's.
+        {"own controller address through the neighbour's terminal",
+         "10.0.0.5:5002:00000000022:" + read,
+         "从控制点二号柜收到了控制端地址码数据.",
+         {{WM_STATION_MARK, other, 1}},
+         other},
+        {"own identifier on the neighbour's port",
+         "10.0.0.5:5002:00000000011:" + read,
+         "从地址10.0.0.5(5002)收到了控制端地址码数据.",
+         {},
+         0},
         {"own address from another route",
          "10.0.0.8:8001:00000000099:" + read,
-         "从控制点一号柜收到了控制端地址码数据.",
-         {{WM_STATION_MARK, own, 1}},
-         own},
+         "从地址10.0.0.8(8001)收到了控制端地址码数据.",
+         {},
+         0},
+        // Damaged frames that are not the own station's reply are only told.
+        {"damaged frame from a stranger naming the own terminal",
+         "10.0.0.8:8001:00000000011:" + damaged,
+         "从地址10.0.0.8(8001)收到了错误的数据.",
+         {},
+         0},
+        {"damaged frame from the neighbour",
+         "10.0.0.5:5002:00000000022:" + damaged,
+         "从控制点二号柜收到了错误的数据.",
+         {},
+         0},
         {"unknown, write acknowledged",
          "10.0.0.7:7001:00000000033:" + StampedReply(33, kWrite, 161, ""),
          "从地址10.0.0.7(7001)收到了写入控制端地址码数据成功的回应.",

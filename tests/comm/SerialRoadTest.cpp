@@ -15,6 +15,7 @@
 #include "app/Logs.h"
 #include "app/Paths.h"
 #include "comm/CommSlots.h"
+#include "comm/FrameTrace.h"
 #include "comm/ReaderThrd.h"
 #include "comm/WriterThrd.h"
 #include "platform/Clock.h"
@@ -191,6 +192,47 @@ TEST_F(FrameCutting, BackToBackFramesAreDeliveredSeparately) {
     EXPECT_EQ(InputUnits(1), (std::vector<TBytes>{first.Plain, second.Plain}));
     // The last waits for the silence.
     EXPECT_EQ(UnitsAfterSilence(3), (std::vector<TBytes>{first.Plain, second.Plain, third.Plain}));
+}
+
+// The trace's times are the wire's: "→" when the writer wrote the frame, not when it was
+// queued; "←" when the frame's first byte came, not when its silence ended.
+TEST_F(FrameCutting, TraceIsStampedWhereTheBytesCrossTheWire) {
+    FrameTraceQueue().TakeAll();
+    FrameTraceQueue().SetEnabled(true);
+    std::vector<TTracedFrame> traced;
+    const auto awaitTraced = [&traced](size_t count) {
+        return WaitFor([&] {
+            for (TTracedFrame& frame : FrameTraceQueue().TakeAll()) traced.push_back(frame);
+            return traced.size() >= count;
+        });
+    };
+
+    const TBytes request = Hex("FA 00 05 47 03 52 1C 22");
+    QueueOutput(1, ScrambleFrom4th(request, kKey), false);  // no writer runs yet
+    Clock_.Clock().AdvanceMilliSeconds(400);
+    const TDateTime written = Now();
+    ASSERT_TRUE(StartWriter());
+    EXPECT_EQ(ScrambleFrom4th(Pty_.ReadAtLeast(request.size()), kKey), request);
+    ASSERT_TRUE(awaitTraced(1));
+
+    const TReply reply = Reply(161, Hex("07"));
+    Clock_.Clock().AdvanceMilliSeconds(1000);
+    const TDateTime firstByte = Now();
+    Feed(reply.Wire.substr(0, 4));
+    ASSERT_TRUE(WaitFor([&] { return CommSlot(1).LastReceived.load() == firstByte; }));
+    Clock_.Clock().AdvanceMilliSeconds(200);
+    Feed(reply.Wire.substr(4));
+    EXPECT_EQ(UnitsAfterSilence(1), std::vector<TBytes>{reply.Plain});
+    ASSERT_TRUE(awaitTraced(2));
+    FrameTraceQueue().SetEnabled(false);
+
+    EXPECT_TRUE(traced[0].Outgoing);
+    EXPECT_EQ(traced[0].Frame, request);
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", traced[0].At), FormatDateTime("hh:nn:ss.zzz", written));
+    EXPECT_FALSE(traced[1].Outgoing);
+    EXPECT_EQ(traced[1].Frame, reply.Plain);
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", traced[1].At),
+              FormatDateTime("hh:nn:ss.zzz", firstByte));
 }
 
 TEST_F(FrameCutting, BytesThatAreNoFrameGoTogetherAfterTheSilence) {

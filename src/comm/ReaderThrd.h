@@ -19,8 +19,8 @@ public:
 private:
     struct TSlotState {
         std::array<char, kReadChunk> Buffer{};
-        size_t Count = 0;    // bytes of this pass's read
-        TBytes Accumulator;  // received, not yet delivered
+        size_t Count = 0;           // bytes of this pass's read
+        TBytes Accumulator;         // received, not yet delivered
         TDateTime FirstByteAt = 0;  // when the accumulator's first byte came
     };
 

@@ -16,10 +16,10 @@
 #include "platform/MainThread.h"
 #include "platform/ThreadName.h"
 #include "protocol/Catalogue.h"
-#include "session/Rtu6Class.h"
 #include "protocol/WireScrambling.h"
 #include "schedules/NightAxis.h"
 #include "schedules/SunTimes.h"
+#include "session/Rtu6Class.h"
 #include "stations/DataIntf.h"
 #include "stations/Station6Class.h"
 #include "stations/udiTest.h"
@@ -27,8 +27,8 @@
 namespace {
 
 constexpr auto kPause = std::chrono::milliseconds(10);
-constexpr std::int64_t kSendInterval = 1000;       // ms between two send attempts
-constexpr std::int64_t kWriteTimeout = 3000;       // ms for a command to be written
+constexpr std::int64_t kSendInterval = 1000;  // ms between two send attempts
+constexpr std::int64_t kWriteTimeout = 3000;  // ms for a command to be written
 constexpr char kRouteSeparator = ':';
 
 std::unique_ptr<TthrdSender> gSender;
@@ -197,11 +197,10 @@ void TthrdSender::HandleInput(int slotNumber, const TBytes& unit) {
     const int item = rtu.ReplyItemOf(received.Frame);
     // Over GPRS the terminal is known by address, port and identifier: several terminals may
     // share one carrier NAT address.
-    const bool belongs =
-        remote ? IsRouteOf(received.Route, station.IpAddress(), station.IpPort(),
-                           station.DeviceId()) &&
-                     rtu.Address == source
-               : rtu.Address == source || item == Item::RtuAddress;
+    const bool belongs = remote ? IsRouteOf(received.Route, station.IpAddress(), station.IpPort(),
+                                            station.DeviceId()) &&
+                                      rtu.Address == source
+                                : rtu.Address == source || item == Item::RtuAddress;
     if (belongs) {
         HandleOwnReply(slot, lastCommand, received.Frame, item);
     } else if (remote) {
@@ -249,8 +248,9 @@ void TthrdSender::HandleOtherReply(const TGprsRoute& route, const TBytes& frame,
     int number = 0;
     TStoredStation other;
     const bool known = FindSendingStation(route, number, other);
-    const std::string from = known ? "从控制点" + other.Name
-                                   : "从地址" + route.Address + "(" + std::to_string(route.Port) + ")";
+    const std::string from =
+        known ? "从控制点" + other.Name
+              : "从地址" + route.Address + "(" + std::to_string(route.Port) + ")";
     // A damaged frame that is not the awaited reply is only reported: it neither answers the
     // command nor tells that a station is on the air.
     if (!TRtu6::CheckCrc(frame)) {

@@ -522,8 +522,7 @@ const FaultCase kFaults[] = {
     {"WrongAddress", Road::Pty, "--wrong-address 9", "read 161", 1, "未收到回应."},
     // Over GPRS the reply of another controller is no answer: after the reply time the
     // sender names the station that did not answer.
-    {"WrongAddressOverGprs", Road::Udp, "--wrong-address 9", "read 161", 1,
-     "未收到一号柜的回应."},
+    {"WrongAddressOverGprs", Road::Udp, "--wrong-address 9", "read 161", 1, "未收到一号柜的回应."},
     // The first reply comes after its command timed out, while the second is awaited.
     {"Delay", Road::Pty, "--delay 7500", "read 161 read 160", 1, "从测试站点收到了错误的数据."},
     {"Split", Road::Pty, "--split", "read 161", 0, "从测试站点收到了正确的控制端地址码数据."},
@@ -552,13 +551,13 @@ TEST_F(CliEndToEnd, ADamagedFrameFromAStrangerDoesNotEndTheCommand) {
     const CliRun run = Cli("read 161", "", [&](const std::string& err) {
         // Once the command is on its way, long before the simulator's answer.
         if (sent || err.find("读取一号柜的控制端地址码..") == std::string::npos) return;
-        sent = stranger.SendTo(ListeningPort(err),
-                               testing_udp::DataEnvelope(kDeviceId, testing_udp::OnTheWire(damaged)));
+        sent = stranger.SendTo(ListeningPort(err), testing_udp::DataEnvelope(
+                                                       kDeviceId, testing_udp::OnTheWire(damaged)));
     });
     ASSERT_TRUE(sent) << run.Err;
     EXPECT_EQ(run.ExitCode, 0) << run.Err;
-    EXPECT_TRUE(run.HasLine("从地址127.0.0.1(" + std::to_string(stranger.Port()) +
-                            ")收到了错误的数据."))
+    EXPECT_TRUE(
+        run.HasLine("从地址127.0.0.1(" + std::to_string(stranger.Port()) + ")收到了错误的数据."))
         << run.Err;
     EXPECT_FALSE(run.HasLine("收到错误的回应.")) << run.Err;
     ASSERT_EQ(run.Replies.size(), 1u) << run.Err;

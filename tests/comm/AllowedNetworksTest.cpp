@@ -63,7 +63,8 @@ TEST(AllowedNetworks, RejectedEntriesAreNamed) {
     EXPECT_EQ(networks.Rejected(), (std::vector<std::string>{"bogus", "1.2.3.4/x"}));
     EXPECT_TRUE(TAllowedNetworks().AllowsAny());
     EXPECT_TRUE(TAllowedNetworks(" ").Rejected().empty());
-    EXPECT_EQ(TAllowedNetworks("127.0.0.1/-0").Rejected(), std::vector<std::string>{"127.0.0.1/-0"});
+    EXPECT_EQ(TAllowedNetworks("127.0.0.1/-0").Rejected(),
+              std::vector<std::string>{"127.0.0.1/-0"});
 }
 
 TEST(AllowedNetworks, TheLogNamesEachBadEntryAndAListThatAllowsNothing) {

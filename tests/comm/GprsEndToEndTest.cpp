@@ -227,8 +227,8 @@ TEST_F(GprsEndToEnd, TerminalsBehindOneAddressAreToldApartByPort) {
 
     // The other cabinet's terminal brings a frame naming controller 1: reported as data of
     // that cabinet, whose terminal brought it, not taken as the answer nor marking this one.
-    ASSERT_TRUE(other.SendTo(UdpServerPort(),
-                             DataEnvelope(kOtherId, OnTheWire(CenterAddressReply(1, 3)))));
+    ASSERT_TRUE(
+        other.SendTo(UdpServerPort(), DataEnvelope(kOtherId, OnTheWire(CenterAddressReply(1, 3)))));
     EXPECT_TRUE(
         Bridge.RunUntil([&] { return HasLine("从控制点二号柜收到了控制端地址码数据."); }, kWaitMs));
     EXPECT_TRUE(Bridge.RunUntil([&] { return HasPosted({WM_STATION_MARK, Other, 1}); }, kWaitMs));
@@ -384,9 +384,9 @@ TEST_F(GprsReplyTime, AnUnansweredCommandIsNamedAfterItsItemsReplyTime) {
     // Not answered: the line comes once the 15 s are over, not before, and only once. The
     // same item from another cabinet's terminal is no answer.
     ReadOnTheAir(own, kCenterAddress);
-    ASSERT_TRUE(other.SendTo(UdpServerPort(),
-                             DataEnvelope(kOtherId, OnTheWire(CenterAddressReply(1, 3)))));
     ASSERT_TRUE(
+        other.SendTo(UdpServerPort(), DataEnvelope(kOtherId, OnTheWire(CenterAddressReply(1, 3)))));
+    EXPECT_TRUE(
         Bridge.RunUntil([&] { return HasLine("从控制点二号柜收到了控制端地址码数据."); }, kWaitMs));
     Advance(15000);
     EXPECT_EQ(UnansweredLines(), 0u);

@@ -228,7 +228,8 @@ TEST_F(FrameCutting, TraceIsStampedWhereTheBytesCrossTheWire) {
 
     EXPECT_TRUE(traced[0].Outgoing);
     EXPECT_EQ(traced[0].Frame, request);
-    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", traced[0].At), FormatDateTime("hh:nn:ss.zzz", written));
+    EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", traced[0].At),
+              FormatDateTime("hh:nn:ss.zzz", written));
     EXPECT_FALSE(traced[1].Outgoing);
     EXPECT_EQ(traced[1].Frame, reply.Plain);
     EXPECT_EQ(FormatDateTime("hh:nn:ss.zzz", traced[1].At),

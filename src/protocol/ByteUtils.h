@@ -17,6 +17,11 @@ inline std::uint8_t ByteAt(const TBytes& data, size_t offset) {
     return static_cast<std::uint8_t>(data[offset]);
 }
 
+// True for an empty string too.
+inline bool IsAllZero(std::string_view data) {
+    return data.find_first_not_of('\0') == std::string_view::npos;
+}
+
 // Frame scrambling: bytes 1..3 (resp. 1..4, counted from 1) stay, the rest is XORed with key.
 TBytes ScrambleFrom4th(const TBytes& data, std::uint8_t key);
 TBytes ScrambleFrom5th(const TBytes& data, std::uint8_t key);

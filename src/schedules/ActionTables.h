@@ -54,8 +54,10 @@ public:
     virtual std::uint16_t CheckCode() const;
     // Whether the list applies from today on: always for the ordinary lists.
     virtual bool IsCurrent() const;
-    // Merges the action into the same one (loops joined, a given lamp mode taken over, the
-    // stored saving bit kept) or appends a copy; its position, or -1 when the list is full.
+    // Merges the action into the same one (loops joined; when only the new action gives a lamp
+    // mode, that mode and its saving flag are taken over) or appends a copy; its position, or
+    // -1 when the list is full. Actions whose saving flags differ are never the same, so each
+    // keeps its own flag.
     virtual int Add(const TRtu6Action& action);
     // Slots 1..Count equal to the other list's slots (its further slots are not compared).
     virtual bool SameAs(const TIDataObj& other) const;

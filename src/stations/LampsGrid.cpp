@@ -110,6 +110,6 @@ std::string LampsModeEntryText(int mode, const TBytes& mask) {
     if (mode < 1 || mode > kLampModeCount) return {};
     const std::string name =
         PadToGbkWidth(LampsModeNames[static_cast<size_t>(mode)], kEntryNameWidth);
-    if (!mask.empty()) return name + "(" + BytesToHexText(mask) + ")";
+    if (!IsAllZero(mask)) return name + "(" + BytesToHexText(mask) + ")";
     return name + (mode <= kStandardLampModes ? "(使用缺省值)" : "(未定义)");
 }

@@ -31,10 +31,6 @@ TBytes Fit(const TBytes& bytes, int width) {
     return out;
 }
 
-bool AllZero(const TBytes& bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == '\0'; });
-}
-
 // The bytes as one bit string, first byte most significant, rotated towards the end.
 TBytes RotateRight(const TBytes& bytes, size_t bits) {
     const size_t total = bytes.size() * 8;
@@ -148,7 +144,7 @@ TBytes TLampsMask::Mask(int mode) const {
     if (!ValidLampMode(mode)) return {};
     std::lock_guard lock(Lock_);
     TBytes mask = Fit(Masks_[mode - 1], Width());
-    return AllZero(mask) ? TBytes() : mask;
+    return IsAllZero(mask) ? TBytes() : mask;
 }
 
 void TLampsMask::SetMask(int mode, const TBytes& bytes) {
@@ -159,7 +155,7 @@ void TLampsMask::SetMask(int mode, const TBytes& bytes) {
 void TLampsMask::StoreMask(int mode, const TBytes& bytes) {
     if (!ValidLampMode(mode)) return;
     TBytes mask = Fit(bytes, Width());
-    if (AllZero(mask)) mask.clear();
+    if (IsAllZero(mask)) mask.clear();
     if (Masks_[mode - 1] != mask) Masks_[mode - 1] = std::move(mask);
 }
 

@@ -25,6 +25,12 @@ std::string MeterColumn(int meter) {
     return "电表" + std::to_string(meter) + "电能(kWh)";
 }
 
+void TReadingTable::AddColumn(const std::string& name, int decimals) {
+    Columns.push_back(name);
+    Decimals.resize(Columns.size() - 1, 2);
+    Decimals.push_back(decimals);
+}
+
 TReadingSeries ColumnSeries(const TReadingTable& table, size_t column) {
     TReadingSeries series;
     for (const TReadingRow& row : table.Rows)
@@ -35,8 +41,10 @@ TReadingSeries ColumnSeries(const TReadingTable& table, size_t column) {
 
 TReadingTable HistoryTable(const TRtu6StatusList& history) {
     TReadingTable table;
-    for (int phase = 1; phase <= kPhases; ++phase) table.Columns.push_back(VoltageColumn(phase));
-    for (int phase = 1; phase <= kPhases; ++phase) table.Columns.push_back(CurrentColumn(phase));
+    for (int phase = 1; phase <= kPhases; ++phase)
+        table.AddColumn(VoltageColumn(phase), kVoltDecimals);
+    for (int phase = 1; phase <= kPhases; ++phase)
+        table.AddColumn(CurrentColumn(phase), kAmpereDecimals);
     for (int i = 1; i <= history.Count(); ++i) {
         const THistoryRecord record = history.Get(i);
         if (record.Time == 0) continue;
@@ -62,7 +70,8 @@ void TEnergyReadings::Add(const std::string& controller, TDateTime time,
     if (controller != Controller_) Clear();
     Controller_ = controller;
     while (Table_.Columns.size() < meters)
-        Table_.Columns.push_back(MeterColumn(static_cast<int>(Table_.Columns.size()) + 1));
+        Table_.AddColumn(MeterColumn(static_cast<int>(Table_.Columns.size()) + 1),
+                         kEnergyDecimals);
     Table_.Rows.push_back(std::move(row));
     for (TReadingRow& read : Table_.Rows) read.Values.resize(Table_.Columns.size());
 }

@@ -21,6 +21,11 @@ struct TReadingRow {
 struct TReadingTable {
     std::vector<std::string> Columns;  // "A相电压(V)" ...; the time is not among them
     std::vector<TReadingRow> Rows;     // oldest first
+    std::vector<int> Decimals;         // per column: the digits the controller measures to
+
+    void AddColumn(const std::string& name, int decimals);
+    // The decimals of column c; two for a column added without them.
+    int DecimalsOf(size_t c) const { return c < Decimals.size() ? Decimals[c] : 2; }
 };
 
 struct TReadingPoint {
@@ -54,6 +59,11 @@ private:
     TReadingTable Table_;
     std::string Controller_;
 };
+
+// What the controller resolves: volts to 0.1, amperes and kWh to 0.01.
+inline constexpr int kVoltDecimals = 1;
+inline constexpr int kAmpereDecimals = 2;
+inline constexpr int kEnergyDecimals = 2;
 
 // Column names with their units.
 std::string VoltageColumn(int phase);  // "A相电压(V)"

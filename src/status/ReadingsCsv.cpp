@@ -35,20 +35,34 @@ std::string OffsetText(long seconds) {
     return text;
 }
 
-std::string NumberText(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
+// Milliseconds are cut, not rounded, so that a stamp never names the next second.
+TDateTime WholeSeconds(TDateTime local) {
+    return std::floor(local * kSecondsPerDay + 1e-6) / kSecondsPerDay;
 }
 
 }  // namespace
 
 std::string Rfc3339(TDateTime local) {
-    // Milliseconds are cut, not rounded, so that a stamp never names the next second.
-    const TDateTime seconds = std::floor(local * kSecondsPerDay + 1e-6) / kSecondsPerDay;
+    const TDateTime seconds = WholeSeconds(local);
     const TDateParts date = DecodeDate(seconds);
     const TTimeParts time = DecodeTime(seconds);
     return FormatDateTime("yyyy-mm-ddThh:nn:ss", seconds) + OffsetText(UtcOffsetAt(date, time));
+}
+
+std::string LocalTimeText(TDateTime local) {
+    return FormatDateTime("yyyy-mm-dd hh:nn:ss", WholeSeconds(local));
+}
+
+std::string FixedNumber(double value, int decimals) {
+    char text[64];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    if (result.ec != std::errc()) return {};
+    std::string number(text, result.ptr);
+    // A reading a hair below zero rounds to zero, not to "-0.00".
+    if (number[0] == '-' && number.find_first_not_of("-0.") == std::string::npos)
+        number.erase(0, 1);
+    return number;
 }
 
 std::string CsvField(const std::string& text) {
@@ -64,13 +78,15 @@ std::string CsvField(const std::string& text) {
 std::string ReadingsCsv(const TReadingTable& table) {
     std::string csv = kUtf8Bom;
     csv += kTimeColumn;
+    csv += std::string(",") + kLocalTimeColumn;
     for (const std::string& column : table.Columns) csv += "," + CsvField(column);
     csv += "\r\n";
     for (const TReadingRow& row : table.Rows) {
-        csv += Rfc3339(row.Time);
+        csv += Rfc3339(row.Time) + "," + LocalTimeText(row.Time);
         for (size_t c = 0; c < table.Columns.size(); ++c) {
             csv += ',';
-            if (c < row.Values.size() && row.Values[c]) csv += NumberText(*row.Values[c]);
+            if (c < row.Values.size() && row.Values[c])
+                csv += FixedNumber(*row.Values[c], table.DecimalsOf(c));
         }
         csv += "\r\n";
     }

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/Logs.h"
+#include "platform/Encoding.h"
+#include "protocol/MeterFrames.h"
 #include "session/Rtu6Class.h"
 #include "stations/DataIntf.h"
 #include "stations/StationBase.h"
@@ -32,14 +34,6 @@ constexpr size_t SlotOffset(int slot) {
     return 11 + 2 * static_cast<size_t>(slot);
 }
 
-// Meter replies inside an energy record (DL/T 645): frame length and where the energy lies.
-constexpr std::uint8_t kMeterFrameStart = 0x68;
-constexpr std::uint8_t kMeterFrameEnd = 0x16;
-struct TMeterLayout {
-    size_t FrameSize, EnergyOffset;
-};
-constexpr TMeterLayout kMeter2007{20, 14};
-constexpr TMeterLayout kMeter1997{18, 12};
 // Controllers read three-meter cabinets with the 2007 protocol, all others with 1997.
 constexpr int kMetersOf2007Layout = 3;
 
@@ -67,17 +61,6 @@ std::string KindNames(std::uint8_t kinds) {
     return names;
 }
 
-// The four energy bytes of the meter reply in a record; none when the record holds no reply.
-std::optional<TBytes> MeterEnergyBytes(const TBytes& record, const TMeterLayout& layout) {
-    const size_t start = record.find(static_cast<char>(kMeterFrameStart));
-    if (start == TBytes::npos || record.size() - start < layout.FrameSize) return std::nullopt;
-    if (ByteAt(record, start + layout.FrameSize - 1) != kMeterFrameEnd) return std::nullopt;
-    return record.substr(start + layout.EnergyOffset, kMeterSize);
-}
-
-bool AllZero(const TBytes& bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return b == 0; });
-}
 
 // The image slot of analog channel c: current inputs go to the loop and phase the station
 // wires them to, as far as the image has room for that loop.
@@ -262,16 +245,17 @@ bool TRtu6Status::DecodeEnergyData(const TBytes& data) {
     const size_t recordSize = ByteAt(data, 1);
     if (meters > kMaxMeters || data.size() != meters * recordSize + 2) return false;
     Data[kMeterCountOffset] = static_cast<std::uint8_t>(meters);
-    const TMeterLayout& layout = meters == kMetersOf2007Layout ? kMeter2007 : kMeter1997;
+    const MeterFrame::TProtocol protocol = meters == kMetersOf2007Layout
+                                               ? MeterFrame::TProtocol::Dlt2007
+                                               : MeterFrame::TProtocol::Dlt1997;
+    // A meter whose reply is no total-energy reading keeps four zero bytes: no reading. The
+    // other meters' readings stand.
     for (size_t k = 0; k < meters; ++k) {
-        const TBytes record = data.substr(2 + k * recordSize, recordSize);
-        if (AllZero(record)) continue;  // the meter gave no reading
-        const auto energy = MeterEnergyBytes(record, layout);
-        if (!energy) {
-            ClearEnergy();
-            return false;
-        }
-        std::copy(energy->begin(), energy->end(), Data.begin() + kMetersOffset + kMeterSize * k);
+        const auto energy =
+            MeterFrame::ReplyEnergyBytes(data.substr(2 + k * recordSize, recordSize), protocol);
+        if (energy)
+            std::copy(energy->begin(), energy->end(),
+                      Data.begin() + kMetersOffset + kMeterSize * k);
     }
     return true;
 }
@@ -326,7 +310,9 @@ std::string TRtu6Status::NewAlarmText() const {
 std::string TRtu6Status::EnergyText() const {
     std::string text = std::string("电表数据: ") + kLineEnd;
     for (int k = 1; k <= MeterCount(); ++k) {
-        text += StatusFormat("%2d: %-9.2f", k, Energy(k)) + "  ";
+        const std::optional<double> reading = MeterReading(k);
+        text += StatusFormat("%2d: ", k) +
+                (reading ? StatusFormat("%-9.2f", *reading) : PadToGbkWidth("无读数", 9)) + "  ";
         if (k == kMetersOnFirstLine) text += kLineEnd;
     }
     return text;

@@ -39,17 +39,29 @@ int HexDigit(char c) {
     return -1;
 }
 
-// One address of a typed list: decimal, or after one of `hexMarks` exactly two hexadecimal
-// digits. A field that is no number says so; a number outside 1..255 gets the general message.
-int ListedAddress(const std::string& field, std::string_view hexMarks) {
-    std::optional<int> value;
-    if (!field.empty() && hexMarks.find(field[0]) != std::string_view::npos) {
-        if (field.size() == 3 && HexDigit(field[1]) >= 0 && HexDigit(field[2]) >= 0)
-            value = HexDigit(field[1]) * 16 + HexDigit(field[2]);
-    } else {
-        value = DecimalValue(field);
+// A hexadecimal address must be exactly one byte: two digits.
+constexpr size_t kHexAddressDigits = 2;
+
+// The digits after a hexadecimal mark as a number; none when one of them is no digit.
+std::optional<int> HexValue(std::string_view digits) {
+    if (digits.empty() || digits.size() > 8) return std::nullopt;
+    int value = 0;
+    for (char c : digits) {
+        if (HexDigit(c) < 0) return std::nullopt;
+        value = value * 16 + HexDigit(c);
     }
+    return value;
+}
+
+// One address of a typed list: decimal, or after one of `hexMarks` exactly two hexadecimal
+// digits. A field that is no number says so; a number outside 1..255, or a hexadecimal one
+// that is not one byte, gets the general message.
+int ListedAddress(const std::string& field, std::string_view hexMarks) {
+    const bool hex = !field.empty() && hexMarks.find(field[0]) != std::string_view::npos;
+    const std::optional<int> value =
+        hex ? HexValue(std::string_view(field).substr(1)) : DecimalValue(field);
     RaiseIfNot(value.has_value(), "\"" + field + "\" 不是有效的整数.");
+    RaiseIf(hex && field.size() != 1 + kHexAddressDigits);
     RaiseIf(*value < 1 || *value > kMaxLamp);
     return *value;
 }

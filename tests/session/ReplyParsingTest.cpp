@@ -397,21 +397,22 @@ TEST_P(ReplyParsing, LoopStatusAndEnergyStampTheStatus) {
     ASSERT_TRUE(Parse(Item::TimerReport, loops));
     EXPECT_FALSE(Parse(Item::LoopStatus, Hex("01 05 80")));
 
-    // Two meters answer in the 1997 layout, three in the 2007 one (checksum not looked at).
-    const std::string meter1997 = " FE FE 68 11 22 33 44 55 66 68 81 06 43 C3 45 67 89 33 5A 16";
+    // Two meters answer in the 1997 layout, three in the 2007 one; the second of those three
+    // gave no reading.
+    const std::string meter1997 = " FE FE 68 11 22 33 44 55 66 68 81 06 43 C3 45 67 89 33 2A 16";
     ASSERT_TRUE(Parse(Item::Energy, Hex("02 14" + meter1997 + meter1997)));
     EXPECT_DOUBLE_EQ(CurrentStatus().Energy(2), 5634.12);
     const std::string meter2007 =
-        " FE FE FE FE 68 11 22 33 44 55 66 68 91 08 33 33 34 33 BC 9A 78 56 5A 16";
+        " FE FE FE FE 68 11 22 33 44 55 66 68 91 08 33 33 34 33 BC 9A 78 56 BF 16";
     const std::string none = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
     ASSERT_TRUE(Parse(Item::Energy, Hex("03 18" + meter2007 + none + meter2007)));
     EXPECT_DOUBLE_EQ(CurrentStatus().Energy(1), 234567.89);
-    EXPECT_EQ(CurrentStatus().Energy(2), 0);
+    EXPECT_EQ(CurrentStatus().MeterReading(2), std::nullopt);
     EXPECT_DOUBLE_EQ(CurrentStatus().Energy(3), 234567.89);
     EXPECT_EQ(CurrentStatus().EnergyText(),
               "电表数据: \r\n"
               " 1: 234567.89  "
-              " 2: 0.00       "
+              " 2: 无读数     "
               " 3: 234567.89  ");
     ClearCurrentData();
     EXPECT_FALSE(Parse(Item::Energy, Hex("02 14 FE FE")));

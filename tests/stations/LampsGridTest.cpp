@@ -146,6 +146,9 @@ TEST(LampsGridTest, ListEntriesPadTheNameByDisplayWidth) {
     EXPECT_EQ(LampsModeEntryText(17, ""), "自定义2     (未定义)");
     EXPECT_EQ(LampsModeEntryText(16, Hex("03 00 00 00")), "自定义1     (03 00 00 00)");
     EXPECT_EQ(LampsModeEntryText(31, ""), "");
+    // A mask of zero bytes lights nothing: the mode is not defined.
+    EXPECT_EQ(LampsModeEntryText(2, Hex("00 00 00 00")), "隔杆亮      (使用缺省值)");
+    EXPECT_EQ(LampsModeEntryText(17, Hex("00 00")), "自定义2     (未定义)");
 }
 
 }  // namespace

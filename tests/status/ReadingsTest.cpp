@@ -140,38 +140,34 @@ TEST(Readings, TimeStampsCarryTheZonesOffsetAtThatMoment) {
     }
 }
 
-TEST(Readings, CsvHasBomUnitsQuotingAndReadsBackToTheSameNumbers) {
+TEST(Readings, CsvHasBomUnitsQuotingBothTimesAndTheControllersResolution) {
     ScopedTimeZone zone("CST-8");
     TReadingTable table;
-    table.Columns = {"A相电流(A)", "备注,\"甲\"", "电表1电能(kWh)"};
+    table.AddColumn("A相电压(V)", kVoltDecimals);
+    table.AddColumn("A相电流(A)", kAmpereDecimals);
+    table.AddColumn("备注,\"甲\"", 0);
+    table.AddColumn("电表1电能(kWh)", kEnergyDecimals);
     const TDateTime t = EncodeDateTime(2026, 12, 13, 8, 30, 0);
-    table.Rows = {{t, {Amps(0x10), 0.1 + 0.2, 234567.89}}, {t + 1.0 / 96, {0, std::nullopt, 1e-7}}};
+    table.Rows = {{t, {220.0, 0.9042057142857143, 0.1 + 0.2, 234567.89}},
+                  {t + 1.0 / 96, {219.96, -1e-9, std::nullopt, 1e5}},
+                  {t + 2.0 / 96, {std::nullopt, 12.346, 7.6, 1e-7}}};
     const std::string csv = ReadingsCsv(table);
     ASSERT_EQ(csv.rfind(kUtf8Bom, 0), 0u);
-    EXPECT_EQ(csv.substr(3, csv.find("\r\n") - 3),
-              "时间,A相电流(A),\"备注,\"\"甲\"\"\",电表1电能(kWh)");
-
+    EXPECT_EQ(csv.substr(3),
+              "时间,本地时间,A相电压(V),A相电流(A),\"备注,\"\"甲\"\"\",电表1电能(kWh)\r\n"
+              "2026-12-13T08:30:00+08:00,2026-12-13 08:30:00,220.0,0.90,0,234567.89\r\n"
+              "2026-12-13T08:45:00+08:00,2026-12-13 08:45:00,220.0,0.00,,100000.00\r\n"
+              "2026-12-13T09:00:00+08:00,2026-12-13 09:00:00,,12.35,8,0.00\r\n");
     const CsvRows rows = ParseCsvText(csv.substr(3));
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0][2], "备注,\"甲\"");
-    EXPECT_EQ(rows[1][0], "2026-12-13T08:30:00+08:00");
-    EXPECT_EQ(rows[2][0], "2026-12-13T08:45:00+08:00");
-    for (size_t r = 0; r < table.Rows.size(); ++r) {
-        ASSERT_EQ(rows[r + 1].size(), 4u);
-        for (size_t c = 0; c < 3; ++c) {
-            SCOPED_TRACE(rows[r + 1][c + 1]);
-            const std::optional<double>& value = table.Rows[r].Values[c];
-            if (!value)
-                EXPECT_EQ(rows[r + 1][c + 1], "");
-            else
-                EXPECT_EQ(std::stod(rows[r + 1][c + 1]), *value);
-        }
-    }
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][4], "备注,\"甲\"");
 }
 
 TEST(Readings, SavingWritesTheFileOrSaysItCannot) {
     TempDir dir;
-    TReadingTable table{{"A相电压(V)"}, {{EncodeDateTime(2026, 12, 13, 8, 30, 0), {220.0}}}};
+    TReadingTable table;
+    table.AddColumn("A相电压(V)", kVoltDecimals);
+    table.Rows = {{EncodeDateTime(2026, 12, 13, 8, 30, 0), {220.0}}};
     SaveReadingsCsv(dir / "history.csv", table);
     EXPECT_EQ(dir.Read("history.csv"), ReadingsCsv(table));
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
 #include <random>
 
 #include "app/Logs.h"
@@ -265,13 +267,22 @@ TEST(Rtu6StatusKinds, NamesTheTenKinds) {
 
 // --- Energy ---------------------------------------------------------------------------------
 
-// Meter replies: 68, address, 68, control, length, data identifier, energy (+0x33 each, least
-// significant first), checksum, 16. The checksum is not looked at.
+// Meter frames: 68, address, 68, control, length, data (+0x33 each, least significant first),
+// checksum, 16. `body` runs from the control code to the last data byte; `cs` adds to the
+// right checksum (to break it) and `end` is the end byte.
+std::string MeterFrameHex(const std::string& body, int cs = 0, const std::string& end = "16") {
+    const std::string head = "68 11 22 33 44 55 66 68 " + body;
+    unsigned sum = 0;
+    for (unsigned char b : Hex(head)) sum += b;
+    char checksum[4];
+    std::snprintf(checksum, sizeof checksum, "%02X", (sum + static_cast<unsigned>(cs)) & 0xFF);
+    return " " + head + " " + checksum + " " + end;
+}
 std::string Reply1997(const std::string& energy) {
-    return " 68 11 22 33 44 55 66 68 81 06 43 C3 " + energy + " 5A 16";
+    return MeterFrameHex("81 06 43 C3 " + energy);
 }
 std::string Reply2007(const std::string& energy) {
-    return " 68 11 22 33 44 55 66 68 91 08 33 33 34 33 " + energy + " 5A 16";
+    return MeterFrameHex("91 08 33 33 34 33 " + energy);
 }
 const std::string kZeros18 = " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
@@ -283,14 +294,15 @@ TEST_F(Rtu6StatusTest, ReadsMetersOf1997Layout) {
             Reply1997("34 33 33 33") + " 00 00" + " FE FE" + Reply1997("BC 9A 78 56"))));
     EXPECT_EQ(Status_.MeterCount(), 5);
     EXPECT_DOUBLE_EQ(Status_.Energy(1), 5634.12);
-    EXPECT_EQ(Status_.Energy(2), 0);
+    EXPECT_EQ(Status_.MeterReading(2), std::nullopt);
+    EXPECT_EQ(Status_.MeterReading(3), 0.0);
     EXPECT_DOUBLE_EQ(Status_.Energy(4), 0.01);
     EXPECT_DOUBLE_EQ(Status_.Energy(5), 234567.89);
     EXPECT_EQ(Status_.Energy(6), 0);
     EXPECT_EQ(Status_.EnergyText(),
               "电表数据: \r\n"
               " 1: 5634.12    "
-              " 2: 0.00       "
+              " 2: 无读数     "
               " 3: 0.00       "
               " 4: 0.01       \r\n"
               " 5: 234567.89  ");
@@ -304,13 +316,68 @@ TEST_F(Rtu6StatusTest, ReadsThreeMetersOf2007Layout) {
                                      " 00 00" + " FE FE FE FE" + Reply2007("45 67 89 33"))));
     EXPECT_EQ(Status_.MeterCount(), 3);
     EXPECT_DOUBLE_EQ(Status_.Energy(1), 123.45);
-    EXPECT_EQ(Status_.Energy(2), 0);
+    EXPECT_EQ(Status_.MeterReading(2), std::nullopt);
     EXPECT_DOUBLE_EQ(Status_.Energy(3), 5634.12);
     EXPECT_EQ(Status_.EnergyText(),
               "电表数据: \r\n"
               " 1: 123.45     "
-              " 2: 0.00       "
+              " 2: 无读数     "
               " 3: 5634.12    ");
+}
+
+// Each meter's frame is checked on its own: one that is no total-energy reply has no reading,
+// and the meters beside it keep theirs.
+TEST_F(Rtu6StatusTest, AMeterWhoseFrameFailsHasNoReadingAndTheOthersKeepTheirs) {
+    const std::string good1997 = Reply1997("45 67 89 33");  // 5634.12
+    const std::string good2007 = Reply2007("78 56 34 33");  // 123.45
+    struct Case {
+        const char* name;
+        bool layout2007;
+        std::string record;
+        std::optional<double> reading;
+    };
+    const Case cases[] = {
+        {"good 1997", false, good1997, 5634.12},
+        {"good 2007", true, " FE FE" + good2007, 123.45},
+        {"1997 voltage reply", false, MeterFrameHex("81 04 44 E9 33 55"), std::nullopt},
+        {"2007 voltage reply", true, MeterFrameHex("91 06 33 34 34 35 33 55"), std::nullopt},
+        {"2007 voltage block as long as an energy reply",
+         true, MeterFrameHex("91 08 33 32 34 35 33 55 34 55"), std::nullopt},
+        {"broken checksum", false, MeterFrameHex("81 06 43 C3 45 67 89 33", 1), std::nullopt},
+        {"wrong end byte", false, MeterFrameHex("81 06 43 C3 45 67 89 33", 0, "17"),
+         std::nullopt},
+        {"short", false, good1997.substr(0, good1997.size() - 6), std::nullopt},
+        {"no frame start", false, " 01 02 03", std::nullopt},
+        {"meter refused the read", false, MeterFrameHex("C1 01 35"), std::nullopt},
+        {"length disagrees", false, MeterFrameHex("81 07 43 C3 45 67 89 33 33"), std::nullopt},
+        {"not BCD digits", false, Reply1997("45 67 89 3F"), std::nullopt},
+        {"1997 reply where 2007 is read", true, good1997, std::nullopt},
+        {"2007 reply where 1997 is read", false, good2007, std::nullopt},
+        {"no reply at all", false, kZeros18, std::nullopt},
+    };
+    constexpr size_t kRecordSize = 24;
+    const auto record = [&](const std::string& hex) {
+        TBytes bytes = Hex(hex);
+        bytes.resize(kRecordSize, '\0');
+        return bytes;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int meters = c.layout2007 ? 3 : 2;
+        TBytes data{static_cast<char>(meters), static_cast<char>(kRecordSize)};
+        data += record(c.record);
+        for (int k = 2; k <= meters; ++k) data += record(c.layout2007 ? good2007 : good1997);
+        ASSERT_TRUE(Status_.DecodeEnergyData(data));
+        EXPECT_EQ(Status_.MeterCount(), meters);
+        const std::optional<double> reading = Status_.MeterReading(1);
+        ASSERT_EQ(reading.has_value(), c.reading.has_value());
+        if (reading) {
+            EXPECT_NEAR(*reading, *c.reading, 0.001);
+        }
+        EXPECT_EQ(Status_.EnergyText().find(" 1: 无读数") != std::string::npos, !c.reading);
+        for (int k = 2; k <= meters; ++k)
+            EXPECT_EQ(Status_.MeterReading(k), c.layout2007 ? 123.45 : 5634.12) << k;
+    }
 }
 
 TEST_F(Rtu6StatusTest, RefusesBadEnergyDataAndClearsIt) {
@@ -329,11 +396,6 @@ TEST_F(Rtu6StatusTest, RefusesBadEnergyDataAndClearsIt) {
         {"nine meters", "09 00", false},
         {"one byte short", ("01 12" + good1997).substr(0, 3 * 19 - 1), false},
         {"one byte over", "01 12" + good1997 + " 00", false},
-        {"no frame start", "01 03 01 02 03", false},
-        {"wrong frame end", "01 12 68 11 22 33 44 55 66 68 81 06 43 C3 45 67 89 33 5A 17", false},
-        {"frame runs past the record", "01 13 00 00" + good1997.substr(0, 17 * 3), false},
-        {"three meters need the 2007 layout", "03 12" + good1997 + good1997 + good1997, false},
-        {"one good, one bad", "02 12" + good1997 + " 01" + kZeros18.substr(3), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -344,12 +406,6 @@ TEST_F(Rtu6StatusTest, RefusesBadEnergyDataAndClearsIt) {
             EXPECT_TRUE(AllBytes(Status_, kEnergyPart, kEnergyPart + 33, 0));
         }
     }
-}
-
-TEST_F(Rtu6StatusTest, ShowsAnEmptyRecordAsZero) {
-    ASSERT_TRUE(Status_.DecodeEnergyData(Hex("01 12" + kZeros18)));
-    EXPECT_EQ(Status_.MeterCount(), 1);
-    EXPECT_EQ(Status_.EnergyText(), "电表数据: \r\n 1: 0.00       ");
 }
 
 // --- The record as a whole ------------------------------------------------------------------

@@ -86,6 +86,13 @@ const TRequestCase kCases[] = {
      "1F", ""},
     {"status read, #0A", [] { return LcuRequest::StatusRead(false, "#0A"); }, "",
      "地址表错误.\"#0A\" 不是有效的整数."},
+    // A "$" address is exactly one byte; more or fewer digits are a range fault.
+    {"status read, $100", [] { return LcuRequest::StatusRead(false, "1,$100"); }, "",
+     "地址表错误." + kGeneral},
+    {"status read, $1", [] { return LcuRequest::StatusRead(false, "$1"); }, "",
+     "地址表错误." + kGeneral},
+    {"status read, $1G", [] { return LcuRequest::StatusRead(false, "$1G"); }, "",
+     "地址表错误.\"$1G\" 不是有效的整数."},
     {"status read, 0", [] { return LcuRequest::StatusRead(false, "0"); }, "",
      "地址表错误." + kGeneral},
     {"status read, 32 addresses",

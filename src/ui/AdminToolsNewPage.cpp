@@ -29,7 +29,7 @@ TAdminToolsNewPage::TAdminToolsNewPage(QWidget* parent)
     right->addWidget(BuildWarningGroup());
     right->addWidget(BuildRestartGroup());
     right->addStretch();
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(Body());
     layout->addWidget(BuildParametersGroup(), 1);
     layout->addLayout(right);
 

@@ -82,7 +82,7 @@ void TReadDataPage::BuildLayout() {
     // bar comes out of the boxes, which stretch, rather than making the window taller.
     tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     tabs->setMinimumHeight(readings->sizeHint().height());
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs);
 }

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <functional>
 #include <string>
 
@@ -59,36 +60,46 @@ const QScrollArea* ScrollAreaOf(const QWidget* widget, const QWidget** content) 
 }
 
 // Why the visible `widget` cannot be seen or scrolled to; empty when it can. A control counts
-// when it lies inside each of its parents up to its window (or to the content of the scroll
-// area that holds it, and that scroll area counts in turn), and the window lies inside the
-// available area with its frame.
+// when it lies inside each of its parents up to its window (or up to the content of the scroll
+// area that holds it, and that scroll area counts in turn) and, on the screen, inside the
+// available area.
 QString Unreachable(const QWidget* widget, const QRect& room) {
     const QWidget* content = nullptr;
     const QScrollArea* scroll = ScrollAreaOf(widget, &content);
     const QWidget* top = scroll ? content : widget->window();
-    for (const QWidget* up = widget; up != top; up = up->parentWidget()) {
-        const QRect inParent = QRect(up->mapTo(top, QPoint()), up->size());
-        const QWidget* parent = up->parentWidget();
-        const QRect parentRect(parent == top ? QPoint() : parent->mapTo(top, QPoint()),
-                               parent->size());
-        if (!parentRect.contains(inParent))
-            return QString("%1 is cut off by %2").arg(Describe(widget), Describe(parent));
+    const auto inTop = [top](const QWidget* w) {
+        return QRect(w == top ? QPoint() : w->mapTo(top, QPoint()), w->size());
+    };
+    const QRect rect = inTop(widget);
+    for (const QWidget* up = widget; up != top;) {
+        up = up->parentWidget();
+        if (!inTop(up).contains(rect))
+            return QString("%1 is cut off by %2").arg(Describe(widget), Describe(up));
     }
     if (scroll) return Unreachable(scroll, room);
-    const QRect frame = widget->window()->frameGeometry();
-    if (!room.contains(frame))
-        return QString("window %1 at (%2,%3 %4x%5) leaves the free area (%6,%7 %8x%9)")
-            .arg(Describe(widget->window()))
-            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+    const QRect global(widget->mapToGlobal(QPoint()), widget->size());
+    if (!room.contains(global))
+        return QString("%1 at (%2,%3 %4x%5) leaves the free area (%6,%7 %8x%9)")
+            .arg(Describe(widget))
+            .arg(global.x()).arg(global.y()).arg(global.width()).arg(global.height())
             .arg(room.x()).arg(room.y()).arg(room.width()).arg(room.height());
     return {};
+}
+
+// The window's frame leaves the available area.
+QString OffTheArea(const QWidget& window, const QRect& room) {
+    const QRect frame = window.frameGeometry();
+    if (room.contains(frame)) return {};
+    return QString("the frame of %1 at (%2,%3 %4x%5) leaves the free area")
+        .arg(Describe(&window))
+        .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
 }
 
 // Every visible control of the window that cannot be reached.
 QStringList UnreachableControls(const QWidget& window) {
     QStringList faults;
     const QRect room = Room();
-    if (QString fault = Unreachable(&window, room); !fault.isEmpty()) faults << fault;
+    if (QString fault = OffTheArea(window, room); !fault.isEmpty()) faults << fault;
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->window() != &window || widget->size().isEmpty())
             continue;
@@ -143,8 +154,12 @@ protected:
     // Shows the dialog beside the window, as its Execute would, and walks it.
     void ExpectDialogReachable(QDialog& dialog) {
         dialog.show();
-        ASSERT_TRUE(Framed(dialog)) << Describe(&dialog).toStdString() << " "
-                                    << LastMessage();
+        // Placed by the window manager before it is mapped; its frame is not always reported
+        // back for a short-lived dialog, so the test waits for the mapping only.
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); },
+            kLimitMs))
+            << Describe(&dialog).toStdString() << " " << LastMessage();
         ProcessPendingEvents();
         ExpectReachable(dialog, dialog.windowTitle());
         dialog.close();

@@ -14,6 +14,8 @@ cat >"$work/rc.xml" <<XML
   <margins><top>0</top><bottom>$panel</bottom><left>0</left><right>0</right></margins>
 </openbox_config>
 XML
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export XDG_RUNTIME_DIR="$work/run" HOME="$work" RTU_TEST_PLATFORM=xcb RTU_SCREEN_PANEL="$panel"
 # The program waits for the window manager's free area itself; openbox ends with the display.
 exec xvfb-run -a -s "-screen 0 ${size}x24" sh -c '

@@ -25,11 +25,11 @@ bool HasChinese(const QString& text) {
 TEST(QtOwnTextsTest, TextBoxMenuIsChinese) {
     QLineEdit edit("abc");
     std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
-    for (const char* name : {"edit-undo", "edit-cut", "edit-copy", "edit-paste", "select-all"}) {
-        auto* action = menu->findChild<QAction*>(name);
-        ASSERT_NE(action, nullptr) << name;
-        EXPECT_TRUE(HasChinese(action->text())) << name << ": " << action->text().toStdString();
-    }
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        if (!action->isSeparator()) texts << action->text();
+    ASSERT_GE(texts.size(), 5) << texts.join(", ").toStdString();  // undo .. select all
+    for (const QString& text : texts) EXPECT_TRUE(HasChinese(text)) << text.toStdString();
 }
 
 TEST(QtOwnTextsTest, SaveDialogIsChinese) {

@@ -110,17 +110,20 @@ QStringList UnreachableControls(const QWidget& window) {
 
 // With RTU_PAGE_PICTURES naming a folder, the whole screen is saved there as NAME.png (the
 // pictures of the README).
-void SaveScreen(const QString& name) {
+void SaveScreen(QWidget& window, const QString& name) {
     const QString folder = qEnvironmentVariable("RTU_PAGE_PICTURES");
     if (folder.isEmpty()) return;
+    // Painted now, on the same connection the screen is then read from.
+    window.repaint();
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png"));
 }
 
-// The window manager framed the window and the window settled inside its place.
+// The window manager framed the window and it is on the screen.
 bool Framed(const QWidget& window) {
     return ProcessEventsUntil(
         [&] {
-            return window.isVisible() && window.frameGeometry().size() != window.size();
+            return window.windowHandle() && window.windowHandle()->isExposed() &&
+                   window.frameGeometry().size() != window.size();
         },
         kLimitMs);
 }
@@ -142,6 +145,8 @@ protected:
     void StartFramed() {
         // The place list, for the place dialog.
         WriteWholeFile(Dir.File("LongLat.Ini"), ReadWholeFile(RTU_SHIPPED_PLACES));
+        // A station in the list, as on an engineer's laptop.
+        StoreStation("城东1号控制柜", 2, 5, "13800000005");
         ASSERT_NO_FATAL_FAILURE(StartWindow());
         ASSERT_TRUE(Framed(*Window)) << "the window manager never framed the window";
         ProcessPendingEvents();
@@ -174,7 +179,7 @@ TEST_F(WindowOnScreenTest, EveryPageOfTheWindowCanBeReached) {
         pages->setCurrentIndex(k);
         ProcessPendingEvents();
         ExpectReachable(*Window, pages->tabText(k));
-        SaveScreen(pages->widget(k)->objectName());
+        SaveScreen(*Window, pages->widget(k)->objectName());
     }
     // The other control mode shows the controller group in place of the station list.
     Find<QComboBox>("cmbControlMode")->setCurrentIndex(TfrmTest::kControlDirect);
@@ -189,9 +194,15 @@ TEST_F(WindowOnScreenTest, TheTracePanelOpensOnTheScreen) {
     ASSERT_TRUE(ProcessEventsUntil([&] { return dock->isVisible(); }, kLimitMs));
     ProcessPendingEvents();
     ExpectReachable(*Window, "帧跟踪");
-    SaveScreen("trace-panel");
     // Floating, it draws its own title bar: no window manager's frame to wait for.
-    if (dock->isFloating()) ExpectReachable(*dock, "帧跟踪 (floating)");
+    if (dock->isFloating()) {
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return dock->windowHandle() && dock->windowHandle()->isExposed(); },
+            kLimitMs));
+        ExpectReachable(*dock, "帧跟踪 (floating)");
+        dock->repaint();
+    }
+    SaveScreen(*Window, "trace-panel");
 }
 
 TEST_F(WindowOnScreenTest, EveryDialogCanBeReached) {

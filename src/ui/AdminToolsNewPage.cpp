@@ -28,8 +28,10 @@ TAdminToolsNewPage::TAdminToolsNewPage(QWidget* parent)
     auto* right = new QVBoxLayout;
     right->addWidget(BuildWarningGroup());
     right->addWidget(BuildRestartGroup());
+    // Beside the parameters rather than below them: the page fits a laptop's screen.
+    right->addWidget(BuildCurrentInUseGroup());
     right->addStretch();
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(Body());
     layout->addWidget(BuildParametersGroup(), 1);
     layout->addLayout(right);
 
@@ -123,11 +125,6 @@ QWidget* TAdminToolsNewPage::BuildLoopRows(QWidget* parent) {
     InUse_ = std::make_unique<TLoopBoxes>(rows, "cbInUse", "New");
     InUse_->SetMask(0xFFFF);
     StreetLamps_ = std::make_unique<TLoopBoxes>(rows, "cbIsStreetLamp", "New");
-    CurrentInUse_ = std::make_unique<TLoopBoxes>(rows, "cbInCur", "New");
-    auto* receive = NamedButton("读取", rows, "btnReceiveCurrentInUse");
-    auto* send = NamedButton("写入", rows, "btnSendCurrentInUse");
-    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(186); });
-    BindCommand(send, [this](TRtu6& rtu) { SendCurrentInUse(rtu); });
 
     auto* layout = new QGridLayout(rows);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -135,15 +132,23 @@ QWidget* TAdminToolsNewPage::BuildLoopRows(QWidget* parent) {
     layout->addWidget(InUse_->Panel(), 0, 1);
     layout->addWidget(new QLabel("单灯回路:", rows), 1, 0, Qt::AlignTop);
     layout->addWidget(StreetLamps_->Panel(), 1, 1);
-    auto* currentGroup = new QGroupBox("电压型互感器回路:", rows);
-    auto* current = new QHBoxLayout(currentGroup);
-    current->addWidget(CurrentInUse_->Panel(), 1);
-    auto* currentButtons = new QVBoxLayout;
-    currentButtons->addWidget(receive);
-    currentButtons->addWidget(send);
-    current->addLayout(currentButtons);
-    layout->addWidget(currentGroup, 2, 0, 1, 2);
     return rows;
+}
+
+QGroupBox* TAdminToolsNewPage::BuildCurrentInUseGroup() {
+    auto* group = new QGroupBox("电压型互感器回路:", this);
+    CurrentInUse_ = std::make_unique<TLoopBoxes>(group, "cbInCur", "New");
+    auto* receive = NamedButton("读取", group, "btnReceiveCurrentInUse");
+    auto* send = NamedButton("写入", group, "btnSendCurrentInUse");
+    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(186); });
+    BindCommand(send, [this](TRtu6& rtu) { SendCurrentInUse(rtu); });
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(receive);
+    buttons->addWidget(send);
+    auto* layout = new QHBoxLayout(group);
+    layout->addWidget(CurrentInUse_->Panel(), 1);
+    layout->addLayout(buttons);
+    return group;
 }
 
 void TAdminToolsNewPage::ResetForFirstShow() {

@@ -32,6 +32,7 @@ private:
     // Layout.
     QGroupBox* BuildParametersGroup();
     QWidget* BuildLoopRows(QWidget* parent);
+    QGroupBox* BuildCurrentInUseGroup();
     QGroupBox* BuildWarningGroup();
     QWidget* BuildAlarmKinds(QWidget* parent);
     QWidget* BuildReportPanel(QWidget* parent);

@@ -87,7 +87,7 @@ void TLCUSetupPage::BuildLayout() {
         layout->addLayout(buttons);
         return PageGroup(title, layout);
     };
-    auto* layout = new QGridLayout(this);
+    auto* layout = new QGridLayout(Body());
     layout->addWidget(group(" 电缆防盗报警地址表: ", memGuardAddressTable,
                             "btnReceiveGuardAddressTable", "btnSendGuardAddressTable"),
                       0, 0);

@@ -82,7 +82,7 @@ QWidget* LabelledRow(const char* caption, QLayout* content) {
 }  // namespace
 
 TLCUTestPage::TLCUTestPage(QWidget* parent) : TRtuPage("tsLCUTest", "单灯控制", parent) {
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(Body());
     layout->addWidget(BuildCommandGroup(), 1);
     layout->addWidget(BuildReadGroup(), 1);
     CoupleBoxes();

@@ -78,11 +78,11 @@ void TReadDataPage::BuildLayout() {
     QWidget* readings = BuildReadings();
     tabs->addTab(readings, "数据");
     tabs->addTab(BuildCharts(), "曲线");
-    // The page asks the fixed-size window for the height its boxes alone asked for: the tab
-    // bar comes out of the boxes, which stretch, rather than making the window taller.
+    // The page asks the fixed-size window for no height of its own: the boxes stretch into
+    // what the other pages leave, down to a few lines each before the page scrolls.
     tabs->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    tabs->setMinimumHeight(readings->sizeHint().height());
-    auto* layout = new QVBoxLayout(this);
+    tabs->setMinimumHeight(readings->minimumSizeHint().height());
+    auto* layout = new QVBoxLayout(Body());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs);
 }

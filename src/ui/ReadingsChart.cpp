@@ -17,15 +17,18 @@ namespace {
 constexpr double kLonePointMinutes = 30;
 constexpr double kLoneValueMargin = 1;
 
-// Phases in their usual colours (A yellow, B green, C red), further lines after them.
+// The voltages of the phases in their usual colours (A yellow, B green, C red), the currents
+// and further lines in colours of their own: the legend shows a line's colour only, so two
+// lines of one colour could not be told apart there.
 const QColor kLineColours[] = {QColor(0xD4, 0xA0, 0x00), QColor(0x2E, 0x9E, 0x3A),
                                QColor(0xD0, 0x21, 0x21), QColor(0x1F, 0x5F, 0xC8),
                                QColor(0x8E, 0x44, 0xAD), QColor(0x6D, 0x4C, 0x41),
                                QColor(0x00, 0x96, 0x88), QColor(0x55, 0x55, 0x55)};
 
-// The k-th line of its axis: its colour, solid on the first axis and dashed on the second.
-QPen LinePen(size_t k, size_t axis) {
-    QPen pen(kLineColours[k % std::size(kLineColours)], 2);
+// The line of column `column`: a colour of its own, solid on the first axis and dashed on the
+// second.
+QPen LinePen(size_t column, size_t axis) {
+    QPen pen(kLineColours[column % std::size(kLineColours)], 2);
     if (axis > 0) pen.setStyle(Qt::DashLine);
     return pen;
 }
@@ -67,12 +70,11 @@ void TReadingsChart::Show(const TReadingTable& table) {
     chart->removeAllSeries();
     std::vector<double> lows(ValueAxes_.size(), std::numeric_limits<double>::max());
     std::vector<double> highs(ValueAxes_.size(), std::numeric_limits<double>::lowest());
-    std::vector<size_t> linesOnAxis(ValueAxes_.size(), 0);
     for (size_t c = 0; c < table.Columns.size(); ++c) {
         const size_t axis = static_cast<size_t>(AxisOf_(c));
         auto* line = new QLineSeries;
         line->setName(Q(table.Columns[c]));
-        line->setPen(LinePen(linesOnAxis[axis]++, axis));
+        line->setPen(LinePen(c, axis));
         line->setPointsVisible(true);  // a single read is still seen
         for (const TReadingPoint& p : ColumnSeries(table, c)) {
             line->append(static_cast<qreal>(AxisMs(p.Time)), p.Value);

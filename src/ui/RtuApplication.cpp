@@ -1,5 +1,8 @@
 #include "ui/RtuApplication.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <exception>
 
 #include "app/Logs.h"
@@ -11,12 +14,24 @@ const char* const kApplicationTitle = "澄岚智能化可编程路灯控制器�
 
 namespace {
 std::function<void(const std::string&)> gReport;
+
+// Qt's own texts (file dialogs, the text boxes' menus, the calendar) speak Chinese like the rest
+// of the window, whatever the desktop's language.
+void UseChineseForQt(QApplication& app) {
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    auto* translator = new QTranslator(&app);
+    if (translator->load(chinese, "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+}
+
 }  // namespace
 
 TRtuApplication::TRtuApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // No display name: the toolkit would append it to every window title, and the titles
     // are the program's own captions.
     setApplicationName("rtu-utility");
+    UseChineseForQt(*this);
 }
 
 bool TRtuApplication::notify(QObject* receiver, QEvent* event) {

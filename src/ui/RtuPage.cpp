@@ -1,15 +1,42 @@
 #include "ui/RtuPage.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/SystemInit.h"
 #include "platform/CheckError.h"
 #include "ui/RtuApplication.h"
 
+namespace {
+
+// Asks for the whole body, however large: the window decides how much of it the screen can
+// hold, and the rest scrolls.
+class TPageScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        return widget() ? widget()->sizeHint() : QScrollArea::sizeHint();
+    }
+};
+
+}  // namespace
+
 TRtuPage::TRtuPage(const char* name, const char* caption, QWidget* parent)
     : QWidget(parent), Caption_(QString::fromUtf8(caption)) {
     setObjectName(name);
+    auto* scroll = new TPageScrollArea(this);
+    scroll->setObjectName(QString("%1Scroll").arg(QLatin1String(name)));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    Body_ = new QWidget(scroll);
+    Body_->setObjectName(QString("%1Body").arg(QLatin1String(name)));
+    scroll->setWidget(Body_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
 }
 
 bool TRtuPage::ShowsItem(int item) const {

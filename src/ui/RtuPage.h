@@ -60,9 +60,13 @@ protected:
     // The page's reply display, in the order of its rows; an item may have one row.
     void SetReplyDisplay(std::vector<TReplyRow> rows);
     TPageHost* Host() const { return Host_; }
+    // What the page lays its controls on: it scrolls inside the page when the window is too
+    // low or too narrow for the whole of it (a laptop screen).
+    QWidget* Body() const { return Body_; }
 
 private:
     QString Caption_;
     TPageHost* Host_ = nullptr;
+    QWidget* Body_ = nullptr;
     std::vector<TReplyRow> ReplyDisplay_;
 };

@@ -101,7 +101,7 @@ void TRtuStatusPage::BuildLayout() {
     groups->addWidget(group(" 工作表 ", memTimeStatusTable, "btnReceiveTimeStatusTable"), 1);
     groups->addLayout(right, 1);
 
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     layout->addLayout(fields);
     layout->addLayout(groups, 1);
 }

@@ -71,7 +71,7 @@ int ListIndexOf(int themeId) {
 
 TSetFixedTimerPage::TSetFixedTimerPage(QWidget* parent)
     : TRtuPage("tsSetFixedTimer", "定开设置", parent) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(0);
     layout->addWidget(BuildTopBar());

@@ -38,7 +38,7 @@ QString U(const char* text) {
 
 TSetTempTimerPage::TSetTempTimerPage(QWidget* parent)
     : TRtuPage("tsSetTempTimer", "临开设置", parent) {
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout(Body());
     auto* top = new QHBoxLayout;
     cbUseTempOn = Named(new QCheckBox(U("临时开灯")), "cbUseTempOn");
     top->addWidget(cbUseTempOn);

@@ -59,7 +59,7 @@ TSettingNewPage::TSettingNewPage(QWidget* parent) : TRtuPage("tsSettingNew", "�
     auto* right = new QVBoxLayout;
     right->addWidget(BuildLampModesGroup(), 1);
     right->addWidget(BuildMeterCommandGroup());
-    auto* layout = new QHBoxLayout(this);
+    auto* layout = new QHBoxLayout(Body());
     layout->addWidget(BuildParametersGroup(), 3);
     layout->addLayout(right, 2);
 
@@ -153,7 +153,7 @@ QGroupBox* TSettingNewPage::BuildHolidaysGroup() {
     lbHolidaysListNew->setSortingEnabled(true);
     lbHolidaysListNew->setSelectionMode(QAbstractItemView::SingleSelection);
     edtHolidaysListNew = Named(new QLineEdit("01-01", group), "edtHolidaysListNew");
-    edtHolidaysListNew->setMaximumWidth(fontMetrics().horizontalAdvance("00-00") * 2);
+    edtHolidaysListNew->setFixedWidth(fontMetrics().horizontalAdvance("00-00") * 2);
     auto* add = NamedButton("添加", group, "btnHolidaysListAddNew");
     auto* remove = NamedButton("删除", group, "btnHolidaysListDeleteNew");
     auto* clear = NamedButton("清空", group, "btnHolidaysListClearNew");

@@ -99,7 +99,7 @@ TfrmTest::TfrmTest(QWidget* parent) : QMainWindow(parent) {
     BuildLayout();
     BuildTraceDock();
     // Laid out to fit, then fixed: nothing to resize or maximize into grey space.
-    setFixedSize(sizeHint().expandedTo(minimumSizeHint()));
+    FitToScreen();
     tmrMain = new QTimer(this);
     tmrMain->setObjectName("tmrMain");
     tmrMain->setInterval(kClockMs);
@@ -145,29 +145,6 @@ void TfrmTest::FlushTrace() {
     dockTrace->AddLines(FlushFrameTrace(true));
 }
 
-void TfrmTest::FitToDocks() {
-    setMinimumSize(0, 0);
-    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    if (QLayout* frame = layout()) frame->activate();
-    setFixedSize(sizeHint().expandedTo(minimumSizeHint()));
-    FloatTraceOffScreen();
-}
-
-void TfrmTest::FloatTraceOffScreen() {
-    if (!dockTrace->isVisible() || dockTrace->isFloating() || !screen()) return;
-    // On a screen that holds the window but not the window with the trace below it (a
-    // 1080-line screen), the trace floats over the window's foot instead of pushing the window
-    // off the screen.
-    const QRect room = screen()->availableGeometry();
-    const int titleBar = std::max(0, frameGeometry().height() - height());
-    const int withTrace = height() + titleBar;
-    const int traceHeight = dockTrace->height();
-    if (withTrace <= room.height() || withTrace - traceHeight > room.height()) return;
-    dockTrace->setFloating(true);
-    dockTrace->setGeometry(room.left() + 20, room.bottom() - traceHeight - 20,
-                           std::min(width(), room.width() - 40), traceHeight);
-}
-
 TfrmTest::~TfrmTest() {
     // Destroying the widgets hides the dock; the window must not refit itself by then.
     dockTrace->disconnect(this);
@@ -199,6 +176,7 @@ void TfrmTest::ConnectHandlers() {
 
 void TfrmTest::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    WatchScreen();
     if (!FirstShow_) return;
     FirstShow_ = false;
     try {

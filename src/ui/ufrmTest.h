@@ -28,7 +28,9 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QStackedWidget;
+class QMoveEvent;
 class QStatusBar;
+class QWindow;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
@@ -82,6 +84,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -147,9 +150,15 @@ private:
     // The frame trace: the dock, its toggle and the timer that brings its lines in batches.
     void BuildTraceDock();
     void FlushTrace();
-    // The window is fixed-size: it grows and shrinks by the docked trace panel.
+    // The window is fixed-size: it grows and shrinks by the docked trace panel, within the
+    // area its screen leaves free.
     void FitToDocks();
+    void FitToScreen();
     void FloatTraceOffScreen();
+    void KeepOnScreen();
+    void WatchScreen();
+    QSize FrameSize() const;
+    QRect AvailableArea() const;
     static QStringList RememberedControls();
 
     TfrmTestPrompts Prompts_;
@@ -157,6 +166,10 @@ private:
     bool SystemUp_ = false;  // InitSystem ran: DoneSystem must follow
     bool Started_ = false;
     bool PortOpen_ = false;
+    QSize NaturalSize_;  // what the controls ask for, before the screen bounds it
+    QSize FittedFrame_;  // the frame the size was fitted with
+    QWindow* WatchedWindow_ = nullptr;
+    QMetaObject::Connection ScreenWatch_;
 
     // Connection controls.
     QGroupBox* gbPortSettings;

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,8 +35,6 @@
 namespace {
 
 constexpr int kClockPanelWidth = 350;
-constexpr int kPagesWidth = 720;
-constexpr int kPagesHeight = 440;
 constexpr int kMessagesWidth = 300;
 
 template <class T>
@@ -92,8 +89,6 @@ void TfrmTest::BuildLayout() {
     layout->addLayout(middle, 1);
     BuildStatusBar();
     BuildTrayIcon();
-    // A fixed-size window: the layout decides the size once, the user cannot change it.
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QGroupBox* TfrmTest::BuildPortGroup() {
@@ -130,6 +125,9 @@ QWidget* TfrmTest::BuildStationSelection() {
     auto* stationRow = new QHBoxLayout(stationGroup);
     lbStations = Named(new QListWidget(stationGroup), "lbStations");
     lbStations->setSelectionMode(QAbstractItemView::SingleSelection);
+    // As high as the station editor beside it, not a list's default height: the top band
+    // stays low.
+    lbStations->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     StationSizes_ = new TSizeCachingDelegate(lbStations);
     lbStations->setItemDelegate(StationSizes_);
     stationRow->addWidget(lbStations);
@@ -164,12 +162,19 @@ QWidget* TfrmTest::BuildStationEditor() {
     gprs->addWidget(new QLabel("端口号码:", pnlGPRS));
     gprs->addWidget(edtIpPort, 1);
 
-    auto* fields = new QFormLayout;
-    fields->addRow("名  称:", edtName);
-    fields->addRow("地址码:", WithUnit(edtStationRtuAddress, "(10进制)"));
-    fields->addRow(lblStationPhoneNumber, edtStationPhoneNumber);
-    fields->addRow("通讯设备:", cmbCommDevice);
-    fields->addRow(pnlGPRS);
+    // Two fields a row: the top band leaves the pages the height of a laptop's screen.
+    auto* fields = new QGridLayout;
+    fields->addWidget(new QLabel("名  称:", pnlStationInfo), 0, 0);
+    fields->addWidget(edtName, 0, 1);
+    fields->addWidget(new QLabel("地址码:", pnlStationInfo), 0, 2);
+    fields->addWidget(WithUnit(edtStationRtuAddress, "(10进制)"), 0, 3);
+    fields->addWidget(lblStationPhoneNumber, 1, 0);
+    fields->addWidget(edtStationPhoneNumber, 1, 1);
+    fields->addWidget(new QLabel("通讯设备:", pnlStationInfo), 1, 2);
+    fields->addWidget(cmbCommDevice, 1, 3);
+    fields->addWidget(pnlGPRS, 2, 0, 1, 4);
+    fields->setColumnStretch(1, 1);
+    fields->setColumnStretch(3, 1);
 
     btnAddStation = Button("新增(&A)", pnlStationInfo, "btnAddStation");
     btnModifyStation = Button("保存(&S)", pnlStationInfo, "btnModifyStation");
@@ -218,12 +223,13 @@ QWidget* TfrmTest::BuildControlLampsPanel() {
     pnlcbControlLamps = Named(new QWidget, "pnlcbControlLamps");
     auto* layout = new QGridLayout(pnlcbControlLamps);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel("单灯回路:", pnlcbControlLamps), 0, 0, 2, 1);
+    layout->addWidget(new QLabel("单灯回路:", pnlcbControlLamps), 0, 0);
+    // One row of sixteen: a row less in the top band.
     for (int loop = 1; loop <= 16; ++loop) {
         auto* box = new QCheckBox(QString::number(loop), pnlcbControlLamps);
         box->setObjectName(QString("cbControlLamps%1").arg(loop));
         cbControlLamps[loop - 1] = box;
-        layout->addWidget(box, (loop - 1) / 8, 1 + (loop - 1) % 8);
+        layout->addWidget(box, 0, loop);
     }
     return pnlcbControlLamps;
 }
@@ -248,7 +254,6 @@ QWidget* TfrmTest::BuildMessageArea() {
 
 void TfrmTest::BuildPages() {
     pcMain = Named(new QTabWidget(this), "pcMain");
-    pcMain->setMinimumSize(kPagesWidth, kPagesHeight);
     auto* status = new TRtuStatusPage;
     connect(status, &TRtuStatusPage::ResetRequested, this,
             [this] { RunGuarded([this] { ResetDataArea(); }); });

@@ -1,0 +1,234 @@
+// The window and its dialogs on a real display under a window manager (see on-screen.sh): every
+// visible control can be reached inside the area the window manager leaves free, on a laptop's
+// 1366x768 screen with a panel as on a 1920x1080 one.
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QWindow>
+#include <functional>
+#include <string>
+
+#include "../WindowFixture.h"
+#include "app/SystemInit.h"
+#include "schedules/Themes.h"
+#include "stations/Station6Class.h"
+#include "ui/ChooseLampsModeFrm.h"
+#include "ui/ChooseLoopModeFrm.h"
+#include "ui/RedefineLampsMaskFrm.h"
+#include "ui/udlgSure.h"
+#include "ui/ufrmChooseLongLat.h"
+#include "ui/ufrmChooseMode.h"
+#include "ui/ufrmChooseTheme.h"
+#include "ui/ufrmGetString.h"
+#include "ui/ufrmInputLongitude.h"
+#include "ui/ufrmPortSetting.h"
+#include "ui/ufrmWaitForProgress.h"
+
+namespace {
+
+constexpr int kLimitMs = 20000;
+
+QRect Room() {
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+QString Describe(const QWidget* widget) {
+    QString name = widget->objectName();
+    if (name.isEmpty())
+        if (auto* button = qobject_cast<const QAbstractButton*>(widget)) name = button->text();
+    return QString("%1 \"%2\"").arg(widget->metaObject()->className(), name);
+}
+
+// The scroll area whose content holds `widget`, if any, and that content.
+const QScrollArea* ScrollAreaOf(const QWidget* widget, const QWidget** content) {
+    for (const QWidget* up = widget; up && !up->isWindow(); up = up->parentWidget()) {
+        const QWidget* parent = up->parentWidget();
+        if (!parent) break;
+        if (auto* scroll = qobject_cast<const QScrollArea*>(parent->parentWidget()))
+            if (scroll->widget() == up) {
+                *content = up;
+                return scroll;
+            }
+    }
+    return nullptr;
+}
+
+// Why the visible `widget` cannot be seen or scrolled to; empty when it can. A control counts
+// when it lies inside each of its parents up to its window (or up to the content of the scroll
+// area that holds it, and that scroll area counts in turn) and, on the screen, inside the
+// available area.
+QString Unreachable(const QWidget* widget, const QRect& room) {
+    const QWidget* content = nullptr;
+    const QScrollArea* scroll = ScrollAreaOf(widget, &content);
+    const QWidget* top = scroll ? content : widget->window();
+    const auto inTop = [top](const QWidget* w) {
+        return QRect(w == top ? QPoint() : w->mapTo(top, QPoint()), w->size());
+    };
+    const QRect rect = inTop(widget);
+    for (const QWidget* up = widget; up != top;) {
+        up = up->parentWidget();
+        if (!inTop(up).contains(rect))
+            return QString("%1 is cut off by %2").arg(Describe(widget), Describe(up));
+    }
+    if (scroll) return Unreachable(scroll, room);
+    const QRect global(widget->mapToGlobal(QPoint()), widget->size());
+    if (!room.contains(global))
+        return QString("%1 at (%2,%3 %4x%5) leaves the free area (%6,%7 %8x%9)")
+            .arg(Describe(widget))
+            .arg(global.x()).arg(global.y()).arg(global.width()).arg(global.height())
+            .arg(room.x()).arg(room.y()).arg(room.width()).arg(room.height());
+    return {};
+}
+
+// The window's frame leaves the available area.
+QString OffTheArea(const QWidget& window, const QRect& room) {
+    const QRect frame = window.frameGeometry();
+    if (room.contains(frame)) return {};
+    return QString("the frame of %1 at (%2,%3 %4x%5) leaves the free area")
+        .arg(Describe(&window))
+        .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+}
+
+// Every visible control of the window that cannot be reached.
+QStringList UnreachableControls(const QWidget& window) {
+    QStringList faults;
+    const QRect room = Room();
+    if (QString fault = OffTheArea(window, room); !fault.isEmpty()) faults << fault;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->window() != &window || widget->size().isEmpty())
+            continue;
+        if (QString fault = Unreachable(widget, room); !fault.isEmpty()) faults << fault;
+    }
+    return faults;
+}
+
+// With RTU_PAGE_PICTURES naming a folder, the whole screen is saved there as NAME.png (the
+// pictures of the README).
+void SaveScreen(QWidget& window, const QString& name) {
+    const QString folder = qEnvironmentVariable("RTU_PAGE_PICTURES");
+    if (folder.isEmpty()) return;
+    // Painted now, on the same connection the screen is then read from.
+    window.repaint();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png"));
+}
+
+// The window manager framed the window and it is on the screen.
+bool Framed(const QWidget& window) {
+    return ProcessEventsUntil(
+        [&] {
+            return window.windowHandle() && window.windowHandle()->isExposed() &&
+                   window.frameGeometry().size() != window.size();
+        },
+        kLimitMs);
+}
+
+class WindowOnScreenTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        // The window manager may publish its free area a moment after the display starts.
+        const int panel = qEnvironmentVariableIntValue("RTU_SCREEN_PANEL");
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] {
+                const QScreen* screen = QGuiApplication::primaryScreen();
+                return screen->availableGeometry().height() ==
+                       screen->geometry().height() - panel;
+            },
+            kLimitMs))
+            << "the window manager's free area never appeared";
+    }
+    void StartFramed() {
+        // The place list, for the place dialog.
+        WriteWholeFile(Dir.File("LongLat.Ini"), ReadWholeFile(RTU_SHIPPED_PLACES));
+        // A station in the list, as on an engineer's laptop.
+        StoreStation("城东1号控制柜", 2, 5, "13800000005");
+        ASSERT_NO_FATAL_FAILURE(StartWindow());
+        ASSERT_TRUE(Framed(*Window)) << "the window manager never framed the window";
+        ProcessPendingEvents();
+    }
+    void ExpectReachable(const QWidget& window, const QString& where) {
+        const QStringList faults = UnreachableControls(window);
+        EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n  "
+                                      << faults.join("\n  ").toStdString();
+    }
+    // Shows the dialog beside the window, as its Execute would, and walks it.
+    void ExpectDialogReachable(QDialog& dialog) {
+        dialog.show();
+        // Placed by the window manager before it is mapped; its frame is not always reported
+        // back for a short-lived dialog, so the test waits for the mapping only.
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); },
+            kLimitMs))
+            << Describe(&dialog).toStdString() << " " << LastMessage();
+        ProcessPendingEvents();
+        ExpectReachable(dialog, dialog.windowTitle());
+        dialog.close();
+    }
+};
+
+TEST_F(WindowOnScreenTest, EveryPageOfTheWindowCanBeReached) {
+    ASSERT_NO_FATAL_FAILURE(StartFramed());
+    EXPECT_EQ(Window->minimumSize(), Window->maximumSize()) << "the window is fixed-size";
+    auto* pages = Find<QTabWidget>("pcMain");
+    for (int k = 0; k < pages->count(); ++k) {
+        pages->setCurrentIndex(k);
+        ProcessPendingEvents();
+        ExpectReachable(*Window, pages->tabText(k));
+        SaveScreen(*Window, pages->widget(k)->objectName());
+    }
+    // The other control mode shows the controller group in place of the station list.
+    Find<QComboBox>("cmbControlMode")->setCurrentIndex(TfrmTest::kControlDirect);
+    ProcessPendingEvents();
+    ExpectReachable(*Window, "直接电缆");
+}
+
+TEST_F(WindowOnScreenTest, TheTracePanelOpensOnTheScreen) {
+    ASSERT_NO_FATAL_FAILURE(StartFramed());
+    Find<QToolButton>("btnShowTrace")->click();
+    auto* dock = Find<QDockWidget>("dockTrace");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return dock->isVisible(); }, kLimitMs));
+    ProcessPendingEvents();
+    ExpectReachable(*Window, "帧跟踪");
+    // Floating, it draws its own title bar: no window manager's frame to wait for.
+    if (dock->isFloating()) {
+        ASSERT_TRUE(ProcessEventsUntil(
+            [&] { return dock->windowHandle() && dock->windowHandle()->isExposed(); },
+            kLimitMs));
+        ExpectReachable(*dock, "帧跟踪 (floating)");
+        dock->repaint();
+    }
+    SaveScreen(*Window, "trace-panel");
+}
+
+TEST_F(WindowOnScreenTest, EveryDialogCanBeReached) {
+    ASSERT_NO_FATAL_FAILURE(StartFramed());
+    TStation6Test& station = *CurrentStation();
+    TOnOffInfo streetLamp;
+    streetLamp.IsStreetLamp = true;
+    streetLamp.Entry(1).IsUsed = true;
+    const std::function<QDialog*()> dialogs[] = {
+        [&] { return new TfrmPortSetting(TPortSettings{}, Window.get()); },
+        [&] { return new TfrmInputLongitude(TRegion{102.7, 25.04, 8, 0, 0}, Window.get()); },
+        [&] { return new TfrmChooseLongLat(Window.get()); },
+        [&] { return new TfrmGetString({"清除数据区", "需要输入口令", "", '*'}, Window.get()); },
+        [&] { return new TdlgSure("确认要退出系统吗?", "是", "否", "请确认", Window.get()); },
+        [&] { return new TfrmChooseTheme(TfrmChooseTheme::ctLoad, "", Window.get()); },
+        [&] { return new TfrmChooseTheme(TfrmChooseTheme::ctSave, "", Window.get()); },
+        [&] { return new TfrmChooseMode(&station, {1, false}, Window.get()); },
+        [&] { return new TfrmChooseLampsMode(streetLamp, &station, Window.get()); },
+        [&] { return new TfrmChooseLoopMode(TOnOffInfo{}, Window.get()); },
+        [&] { return new TfrmRedefineLampsMask(station, 16, false, Window.get()); },
+        [&] { return new TfrmWaitForProgress(Window.get()); },
+    };
+    for (const auto& make : dialogs) {
+        std::unique_ptr<QDialog> dialog(make());
+        ExpectDialogReachable(*dialog);
+    }
+}
+
+}  // namespace

@@ -17,10 +17,13 @@ TRouteBook::~TRouteBook() {
 void TRouteBook::Set(int number, const TRoute& route) {
     std::lock_guard lock(Lock_);
     Routes_[number] = route;
+    const bool firstUnsaved = Unsaved_.empty();
     Unsaved_.insert(number);
     // The thread starts with the first route: most stores never see one.
     if (!Writer_.joinable() && !Stopping_) Writer_ = std::thread([this] { WriterLoop(); });
-    Wake_.notify_all();
+    // The writer waits for a first unsaved route or sits out its interval; waking it for
+    // every route of a registration storm would only cost the receiving thread a switch.
+    if (firstUnsaved) Wake_.notify_all();
 }
 
 std::optional<TRoute> TRouteBook::Find(int number) const {

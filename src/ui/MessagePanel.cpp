@@ -1,14 +1,21 @@
 #include "ui/MessagePanel.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <utility>
 
+#include "ui/BandedScrollBarStyle.h"
+
 TMessagePanel::TMessagePanel(QWidget* parent) : QTextEdit(parent) {
     setObjectName("memMessages");
     setReadOnly(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Painted again with every batch of lines: its fills stay on the main thread.
+    auto* barStyle = new TBandedScrollBarStyle;
+    barStyle->setParent(this);
+    verticalScrollBar()->setStyle(barStyle);
     // Long lines wrap: a panel scrolled sideways hides the start of every line.
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

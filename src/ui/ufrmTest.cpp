@@ -45,6 +45,7 @@
 #include "ui/RtuApplication.h"
 #include "ui/RtuPage.h"
 #include "ui/SetFixedTimerPage.h"
+#include "ui/StationList.h"
 #include "ui/TraceDock.h"
 #include "ui/UiText.h"
 #include "ui/ufrmTest.h"

@@ -41,6 +41,7 @@ class QToolButton;
 class TSetFixedTimerPage;
 class TSetTempTimerPage;
 class TSizeCachingDelegate;
+class TStationList;
 
 // The modal questions the window asks through dialogs of its own (tests answer them).
 struct TfrmTestPrompts {
@@ -184,7 +185,7 @@ private:
     QStackedWidget* nbStationSelection;
     QWidget* pgStationSelection;
     QWidget* pgRtuSelection;
-    QListWidget* lbStations;
+    TStationList* lbStations;
     // The list entry of each station number: registrations look entries up by number, and a
     // scan of thousands of entries for each would hold up the main thread in a storm.
     std::unordered_map<int, QListWidgetItem*> StationItems_;

@@ -30,6 +30,7 @@
 #include "ui/SetTempTimerPage.h"
 #include "ui/SettingNewPage.h"
 #include "ui/SizeCachingDelegate.h"
+#include "ui/StationList.h"
 #include "ui/ufrmTest.h"
 
 namespace {
@@ -123,7 +124,7 @@ QWidget* TfrmTest::BuildStationSelection() {
     pgStationSelection = Named(new QWidget, "pgStationSelection");
     auto* stationGroup = new QGroupBox(" 控制柜选择: ", pgStationSelection);
     auto* stationRow = new QHBoxLayout(stationGroup);
-    lbStations = Named(new QListWidget(stationGroup), "lbStations");
+    lbStations = Named(new TStationList(stationGroup), "lbStations");
     lbStations->setSelectionMode(QAbstractItemView::SingleSelection);
     // As high as the station editor beside it, not a list's default height: the top band
     // stays low.

@@ -22,6 +22,7 @@
 #include "ui/SetFixedTimerPage.h"
 #include "ui/SetTempTimerPage.h"
 #include "ui/SizeCachingDelegate.h"
+#include "ui/StationList.h"
 #include "ui/UiText.h"
 #include "ui/ufrmTest.h"
 
@@ -265,7 +266,7 @@ void TfrmTest::ShowMark(int number, bool answered) {
     TStoredStation stored;
     TIDataTest* store = LocalStore();
     if (!item || !store || !store->ReadStation(number, stored)) return;
-    item->setText(Q(stored.Name) + (answered ? "**" : "*"));
+    lbStations->SetEntryText(item, Q(stored.Name) + (answered ? "**" : "*"));
 }
 
 void TfrmTest::ShowRegisteredMarks() {

@@ -6,10 +6,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
+#include <vector>
 
 #include "app/SystemInit.h"
+#include "comm/UdpServer.h"
 #include "comm/WindowMessages.h"
 #include "platform/MainThread.h"
+#include "platform/UdpSocket.h"
+#include "ui/MessagePanel.h"
 #include "stations/Station6Class.h"
 #include "WindowFixture.h"
 
@@ -220,6 +225,38 @@ TEST_F(StationPanelTest, RegistrationMarksComeTogetherAndLeaveNewerMarks) {
     const QTimer* marks = Find<QTimer>("tmrStationMarks");
     ASSERT_TRUE(ProcessEventsUntil([&] { return !marks->isActive(); }, 60000));
     EXPECT_EQ(Entries(), (QStringList{"北门*", "东门*", "西门**"}));
+}
+
+// A burst of terminals registering over the window's UDP server, each from its own socket:
+// every entry gets its mark and every registration its panel line, in the order they came.
+TEST_F(StationPanelTest, EveryTerminalOfABurstIsMarkedAndReportedInOrder) {
+    constexpr int kTerminals = 60;
+    const auto deviceId = [](int k) { return std::to_string(13800000000 + k); };
+    const std::string header("\x7B\x01\x00\x16", 4);
+    for (int k = 1; k <= kTerminals; ++k)
+        StoreStation("站" + std::to_string(k), kLinkGprs, k, deviceId(k));
+    StartWindow();
+    ASSERT_TRUE(UdpServerActive());
+    std::vector<std::unique_ptr<UdpSocket>> terminals;
+    QStringList expectedLines;
+    for (int k = 1; k <= kTerminals; ++k) {
+        terminals.push_back(std::make_unique<UdpSocket>());
+        terminals.back()->Open(0);
+        ASSERT_TRUE(terminals.back()->SendTo("127.0.0.1", UdpServerPort(),
+                                             header + deviceId(k) + "0000000"));
+        expectedLines << QString("控制点站%1注册成功.").arg(k);
+    }
+    const auto marked = [&] {
+        for (int row = 0; row < List()->count(); ++row)
+            if (!List()->item(row)->text().endsWith("*")) return false;
+        return true;
+    };
+    ASSERT_TRUE(ProcessEventsUntil(marked, 60000)) << Entries().join(" ").toStdString();
+    for (int row = 0; row < List()->count(); ++row)
+        EXPECT_FALSE(List()->item(row)->text().endsWith("**")) << row;
+    const QTimer* waiting = Find<QTimer>("tmrMessages");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !waiting->isActive(); }, 60000));
+    EXPECT_EQ(Find<TMessagePanel>("memMessages")->toPlainText().split("\n"), expectedLines);
 }
 
 TEST_F(StationPanelTest, ListIsInPinyinOrderAndForgetsTheRegisteredRoutes) {

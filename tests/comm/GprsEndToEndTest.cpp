@@ -227,15 +227,18 @@ TEST_F(GprsEndToEnd, TerminalsBehindOneAddressAreToldApartByPort) {
 
     // The other cabinet's terminal brings a frame naming controller 1: reported as data of
     // that cabinet, whose terminal brought it, not taken as the answer nor marking this one.
-    ASSERT_TRUE(
-        other.SendTo(UdpServerPort(), DataEnvelope(kOtherId, OnTheWire(CenterAddressReply(1, 3)))));
+    // The records outlive a test: the foreign value differs from whatever they hold.
+    const std::uint8_t before = CurrentParameters().CenterAddress;
+    const auto foreign = static_cast<std::uint8_t>(before + 100);
+    ASSERT_TRUE(other.SendTo(UdpServerPort(),
+                             DataEnvelope(kOtherId, OnTheWire(CenterAddressReply(1, foreign)))));
     EXPECT_TRUE(
         Bridge.RunUntil([&] { return HasLine("从控制点二号柜收到了控制端地址码数据."); }, kWaitMs));
     EXPECT_TRUE(Bridge.RunUntil([&] { return HasPosted({WM_STATION_MARK, Other, 1}); }, kWaitMs));
     EXPECT_FALSE(HasLine("从控制点一号柜收到了控制端地址码数据."));
     EXPECT_FALSE(HasPosted({WM_STATION_MARK, Own, 1}));
     EXPECT_FALSE(HasPosted({WM_DATA_ITEM, kCenterAddress, 0}));
-    EXPECT_NE(CurrentParameters().CenterAddress, 3);
+    EXPECT_EQ(CurrentParameters().CenterAddress, before);
 
     ASSERT_TRUE(
         own.SendTo(UdpServerPort(), DataEnvelope(kOwnId, OnTheWire(CenterAddressReply(1, 7)))));

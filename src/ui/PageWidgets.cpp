@@ -55,8 +55,7 @@ void ShowBlank(QDateTimeEdit* field) {
 }
 
 bool IsBlank(const QDateTimeEdit* field) {
-    return !field->specialValueText().isEmpty() &&
-           field->dateTime() == field->minimumDateTime();
+    return !field->specialValueText().isEmpty() && field->dateTime() == field->minimumDateTime();
 }
 
 void ShowMoment(QDateTimeEdit* field, const QDateTime& moment) {

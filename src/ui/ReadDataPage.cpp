@@ -222,6 +222,5 @@ void TReadDataPage::OpenDataLog() {
         return;
     }
     // Without a viewer for text files the desktop opens nothing; say where the file lies.
-    if (!OpenFile_(path))
-        Dialogs().ShowMessage("数据文件\"" + S(path) + "\"无法打开, 请手工查看.");
+    if (!OpenFile_(path)) Dialogs().ShowMessage("数据文件\"" + S(path) + "\"无法打开, 请手工查看.");
 }

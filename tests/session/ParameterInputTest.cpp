@@ -200,8 +200,7 @@ constexpr const char* k2007Read = "FE FE FE FE 68 66 55 44 33 22 11 68 11 04 33 
 TEST(MeterCommandTableTest, CommandsThatReadNoEnergyAreNamedByNumber) {
     // Three commands of 18 bytes: a good one, a voltage read, a good one.
     const TBytes table = Hex(std::string("03 12 ") + k1997Read +
-                             " FE FE 68 66 55 44 33 22 11 68 11 04 33 34 34 35 1A 16 " +
-                             k1997Read);
+                             " FE FE 68 66 55 44 33 22 11 68 11 04 33 34 34 35 1A 16 " + k1997Read);
     EXPECT_EQ(MeterCommandTable::CommandsNotReadingEnergy(table), std::vector<int>{2});
     EXPECT_TRUE(MeterCommandTable::CommandsNotReadingEnergy(Hex("00 00")).empty());
     EXPECT_EQ(MeterCommandTable::CommandsNotReadingEnergy(Hex("02 01 16 68")),

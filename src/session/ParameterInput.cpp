@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "session/MeterCommandTable.h"
+
 namespace {
 
 constexpr int kMaxLux = 127;
@@ -33,11 +35,6 @@ int IntInRange(const std::string& text, int low, int high, const std::string& me
 // A one-character hexadecimal text stands for one byte.
 void PadSingleDigit(std::string& text) {
     if (text.size() == 1) text = "0" + text;
-}
-
-bool TableAddsUp(const TBytes& table) {
-    return table.size() >= 2 &&
-           table.size() == static_cast<size_t>(ByteAt(table, 0)) * ByteAt(table, 1) + 2;
 }
 
 }  // namespace
@@ -101,16 +98,15 @@ TBytes MeterCommandsOfText(const std::string& text, TFocusTarget* field) {
     if (Trim(text).empty()) return TBytes(2, '\0');
     // A text that is not hexadecimal must not go out as "no commands".
     const TBytes table = HexTextToBytes(text);
-    RaiseIfNot(TableAddsUp(table), kMeterCommandError, field);
+    RaiseIfNot(MeterCommandTable::AddsUp(table), kMeterCommandError, field);
     return table;
 }
 
 std::vector<std::string> MeterCommandLines(const TBytes& table) {
-    if (!TableAddsUp(table)) return {kMeterTableBroken};
+    if (!MeterCommandTable::AddsUp(table)) return {kMeterTableBroken};
     std::vector<std::string> lines{BytesToHexText(table.substr(0, 2))};
-    const size_t length = ByteAt(table, 1);
-    for (size_t at = 2; length > 0 && at < table.size(); at += length)
-        lines.push_back(BytesToHexText(table.substr(at, length)));
+    for (const TBytes& command : MeterCommandTable::Commands(table))
+        lines.push_back(BytesToHexText(command));
     return lines;
 }
 

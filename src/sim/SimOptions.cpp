@@ -156,18 +156,22 @@ std::optional<TSimOptions> ParseSimOptions(const std::vector<std::string>& args,
 }
 
 std::string SimUsage() {
-    return "usage: rtu-sim ROAD [options]\n"
+    // Shaped for help2man: "Usage:"/"or:" lines make the manual's SYNOPSIS, "Options:" its
+    // OPTIONS.
+    return "Usage: rtu-sim --udp HOST:PORT --device-id ID [OPTION]...\n"
+           "  or:  rtu-sim --pty [OPTION]...\n"
+           "  or:  rtu-sim --serial PATH [OPTION]...\n"
            "A simulated generation-6 street-lamp controller.\n"
-           "\n"
-           "Roads (exactly one):\n"
-           "  --udp HOST:PORT        play a GPRS terminal that registers with the PC's UDP\n"
-           "                         server at HOST:PORT (needs --device-id; frames carry a\n"
-           "                         time stamp)\n"
-           "  --pty                  open a pseudo-terminal; its slave path is the first line\n"
-           "                         on standard output\n"
-           "  --serial PATH          use an existing serial device\n"
+           "Each frame received and sent is logged on standard error. SIGINT and SIGTERM\n"
+           "end the program.\n"
            "\n"
            "Options:\n"
+           "  --udp HOST:PORT        road: play a GPRS terminal that registers with the PC's\n"
+           "                         UDP server at HOST:PORT (needs --device-id; frames\n"
+           "                         carry a time stamp)\n"
+           "  --pty                  road: open a pseudo-terminal; its slave path is the\n"
+           "                         first line on standard output\n"
+           "  --serial PATH          road: use an existing serial device\n"
            "  --device-id ID         the terminal's identifier, up to 11 digits\n"
            "  --register-every SEC   register again every SEC seconds (default 60, 0: once)\n"
            "  --baud N               line speed of --serial (default 9600)\n"
@@ -187,8 +191,5 @@ std::string SimUsage() {
            "  --double               send frames two in one write / datagram (a single\n"
            "                         frame twice)\n"
            "  --stray                put three stray bytes before each frame\n"
-           "  --seed N               seed of the random fault choices (default 1)\n"
-           "\n"
-           "Each frame received and sent is logged on standard error. SIGINT and SIGTERM\n"
-           "end the program.\n";
+           "  --seed N               seed of the random fault choices (default 1)\n";
 }

@@ -70,8 +70,7 @@ void TEnergyReadings::Add(const std::string& controller, TDateTime time,
     if (controller != Controller_) Clear();
     Controller_ = controller;
     while (Table_.Columns.size() < meters)
-        Table_.AddColumn(MeterColumn(static_cast<int>(Table_.Columns.size()) + 1),
-                         kEnergyDecimals);
+        Table_.AddColumn(MeterColumn(static_cast<int>(Table_.Columns.size()) + 1), kEnergyDecimals);
     Table_.Rows.push_back(std::move(row));
     for (TReadingRow& read : Table_.Rows) read.Values.resize(Table_.Columns.size());
 }

@@ -61,7 +61,6 @@ std::string KindNames(std::uint8_t kinds) {
     return names;
 }
 
-
 // The image slot of analog channel c: current inputs go to the loop and phase the station
 // wires them to, as far as the image has room for that loop.
 int ChannelSlot(int channel, const TStation& station) {

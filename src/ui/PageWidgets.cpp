@@ -48,3 +48,17 @@ std::uint16_t TLoopBoxes::Mask() const {
 void TLoopBoxes::SetMask(std::uint16_t mask) {
     for (size_t k = 0; k < Boxes_.size(); ++k) Boxes_[k]->setChecked((mask >> k) & 1u);
 }
+
+void ShowBlank(QDateTimeEdit* field) {
+    field->setSpecialValueText(" ");
+    field->setDateTime(field->minimumDateTime());
+}
+
+bool IsBlank(const QDateTimeEdit* field) {
+    return !field->specialValueText().isEmpty() && field->dateTime() == field->minimumDateTime();
+}
+
+void ShowMoment(QDateTimeEdit* field, const QDateTime& moment) {
+    field->setSpecialValueText({});
+    field->setDateTime(moment);
+}

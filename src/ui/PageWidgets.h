@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -34,6 +35,12 @@ public:
 private:
     QWidget* Field_;
 };
+
+// A date or time field that shows nothing, for a moment the controller does not hold: it
+// shows blank while it stays at its lowest value, until ShowMoment gives it one.
+void ShowBlank(QDateTimeEdit* field);
+bool IsBlank(const QDateTimeEdit* field);
+void ShowMoment(QDateTimeEdit* field, const QDateTime& moment);
 
 // Sixteen loop boxes "1".."16" named prefix + n + suffix, in two rows of eight.
 class TLoopBoxes {

@@ -57,7 +57,10 @@ QLineEdit* CountEdit(QWidget* parent, const char* name, const char* text) {
 
 }  // namespace
 
-TReadDataPage::TReadDataPage(QWidget* parent) : TRtuPage("tsReadData", "回路状态", parent) {
+TReadDataPage::TReadDataPage(QWidget* parent)
+    : TRtuPage("tsReadData", "回路状态", parent), OpenFile_([](const QString& path) {
+          return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+      }) {
     BuildLayout();
     BindButtons();
     const auto showStatus = [this] {
@@ -218,5 +221,6 @@ void TReadDataPage::OpenDataLog() {
         Dialogs().ShowMessage("数据文件\"" + S(path) + "\"未找到.");
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Without a viewer for text files the desktop opens nothing; say where the file lies.
+    if (!OpenFile_(path)) Dialogs().ShowMessage("数据文件\"" + S(path) + "\"无法打开, 请手工查看.");
 }

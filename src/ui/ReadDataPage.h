@@ -2,6 +2,8 @@
 // Page "回路状态": loop status with illuminance, voltages and currents; alarm records; energy
 // meters; the voltage history, which is also kept in the data log.
 
+#include <functional>
+
 #include "status/ReadingSeries.h"
 #include "ui/RtuPage.h"
 
@@ -17,6 +19,10 @@ public:
     explicit TReadDataPage(QWidget* parent = nullptr);
 
     void ResetForFirstShow() override;
+
+    // Opens a file in the program registered for it; false when none could.
+    using TFileOpener = std::function<bool(const QString& path)>;
+    void SetFileOpener(TFileOpener opener) { OpenFile_ = std::move(opener); }
 
 private:
     void BuildLayout();
@@ -43,4 +49,5 @@ private:
 
     TReadingTable History_;   // the records of the last history reply
     TEnergyReadings Energy_;  // the meter reads of this run
+    TFileOpener OpenFile_;
 };

@@ -385,8 +385,8 @@ void TSetFixedTimerPage::OnSave() {
 
 void TSetFixedTimerPage::OnLoad() {
     if (!ScheduleDialogs_.ChooseTheme) return;
-    const std::optional<std::string> name =
-        ScheduleDialogs_.ChooseTheme(TThemeChoice::Load, LastThemeName_);
+    // The load dialog starts on the first saved plan; the last-used name presets saving only.
+    const std::optional<std::string> name = ScheduleDialogs_.ChooseTheme(TThemeChoice::Load, {});
     if (!name) return;
     LastThemeName_ = *name;
     const TIDataTest* store = LocalStore();

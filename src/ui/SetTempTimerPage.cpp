@@ -18,6 +18,7 @@
 #include "schedules/WorkingThemes.h"
 #include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
+#include "ui/PageWidgets.h"
 #include "ui/RtuApplication.h"
 #include "ui/StationLoops.h"
 #include "ui/UiText.h"
@@ -53,6 +54,10 @@ TSetTempTimerPage::TSetTempTimerPage(QWidget* parent)
     layout->addStretch(1);
 
     connect(cbUseTempOn, &QCheckBox::toggled, pnlTempOn, &QWidget::setVisible);
+    // A switch-on asked for where none was pending starts from now, not from blank fields.
+    connect(cbUseTempOn, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && (IsBlank(dtpTempOnDate) || IsBlank(dtpTempOnTime))) ShowSwitchOnAt(Now());
+    });
     for (QCheckBox* box : cbTempOn)
         connect(box, &QCheckBox::clicked, this,
                 [this] { RunGuarded([this] { UpdateTempOnModeEnabled(); }); });
@@ -107,10 +112,14 @@ void TSetTempTimerPage::BuildSwitchOnPanel() {
 }
 
 void TSetTempTimerPage::ResetForFirstShow() {
-    const QDateTime now = ToQDateTime(Now());
     cbUseTempOn->setChecked(false);
-    dtpTempOnDate->setDate(now.date());
-    dtpTempOnTime->setTime(now.time());
+    ShowSwitchOnAt(Now());
+}
+
+void TSetTempTimerPage::ShowSwitchOnAt(TDateTime moment) {
+    const QDateTime at = ToQDateTime(moment);
+    ShowMoment(dtpTempOnDate, at);
+    ShowMoment(dtpTempOnTime, QDateTime(at.date(), QTime(at.time().hour(), at.time().minute())));
 }
 
 std::uint16_t TSetTempTimerPage::TickedLoops() const {
@@ -162,9 +171,13 @@ void TSetTempTimerPage::ShowTempOnOff() {
         CurrentTimeTable().TemporaryOnOff().ToTempTheme(CurrentStreetLampLoops());
     if (!record) return;
     cbUseTempOn->setChecked(record->OnUsed);
-    const QDateTime on = ToQDateTime(record->OnDateTime);
-    dtpTempOnDate->setDate(on.date());
-    dtpTempOnTime->setTime(QTime(on.time().hour(), on.time().minute()));
+    if (record->OnUsed) {
+        ShowSwitchOnAt(record->OnDateTime);
+    } else {
+        // No switch-on pending: the controller holds no moment for it.
+        ShowBlank(dtpTempOnDate);
+        ShowBlank(dtpTempOnTime);
+    }
     for (int n = 1; n <= kLoops; ++n)
         cbTempOn[static_cast<size_t>(n - 1)]->setChecked((record->Loops >> (n - 1)) & 1u);
     const bool known = record->LampsMode >= 1 && record->LampsMode <= kLastLampMode;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/Clock.h"
 #include "ui/RtuPage.h"
 
 class QCheckBox;
@@ -40,6 +41,8 @@ private:
     void OnModifyLampsMode();
     void SendTempOn(TRtu6& rtu);
     void ShowTempOnOff();
+    // The switch-on fields at a moment, cut to minutes.
+    void ShowSwitchOnAt(TDateTime moment);
 
     TChooseLampMode ChooseLampMode_;
     int TempOnLampMode_ = 1;

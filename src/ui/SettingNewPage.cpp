@@ -18,9 +18,11 @@
 #include "platform/Clock.h"
 #include "schedules/ActionTables.h"
 #include "session/CurrentData.h"
+#include "session/MeterCommandTable.h"
 #include "session/ParameterInput.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
+#include "ui/MeterCommandBuilder.h"
 #include "ui/PageWidgets.h"
 #include "ui/RtuApplication.h"
 #include "ui/UiText.h"
@@ -188,6 +190,7 @@ QGroupBox* TSettingNewPage::BuildMeterCommandGroup() {
     auto* layout = new QHBoxLayout(group);
     layout->addWidget(memWattMeterCommand, 1);
     layout->addLayout(buttons);
+    layout->addWidget(new TMeterCommandBuilder(memWattMeterCommand, group));
     return group;
 }
 
@@ -260,7 +263,10 @@ void TSettingNewPage::SelectHoliday(const QString& entry) {
 
 void TSettingNewPage::SendMeterCommands(TRtu6& rtu) {
     TFieldFocus focus(memWattMeterCommand);
-    rtu.SendWattMeterCommand(MeterCommandsOfText(S(memWattMeterCommand->toPlainText()), &focus));
+    const TBytes table = MeterCommandsOfText(S(memWattMeterCommand->toPlainText()), &focus);
+    for (int n : MeterCommandTable::CommandsNotReadingEnergy(table))
+        if (!Confirm(MeterCommandTable::NotReadingEnergyQuestion(n))) return;
+    rtu.SendWattMeterCommand(table);
 }
 
 // --- Reply display -----------------------------------------------------------------------

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: rtu-utility [--data-dir DIR] [--screenshot FILE] [Qt options]\n"
+    "Usage: rtu-utility [OPTION]... [Qt options]\n"
     "The service engineers' window on generation-6 street-lamp controllers: reads and\n"
     "writes their switching plans, clock, place, holidays, loop, alarm, meter and single-lamp\n"
     "settings, and reads their status, over GPRS (a UDP server on this PC) or a serial cable.\n"
@@ -33,7 +33,10 @@ constexpr const char* kUsage =
     "                      program is installed\n"
     "  --screenshot FILE   save a picture of the started window as PNG and end\n"
     "  -h, --help          show this help and end\n"
-    "  --version           show the version and end\n";
+    "      --version       show the version and end\n"
+    "\n"
+    "Environment:\n"
+    "  RTU_DATA_DIR        the data folder when --data-dir is not given\n";
 
 // The answer to --help or --version; nothing when the window is to start.
 std::optional<std::string> InfoAnswer(int argc, char** argv) {

@@ -4,9 +4,9 @@
 
 #include "support/ControllerFrames.h"
 
+using MeterFrame::TProtocol;
 using testing_frames::Hex;
 using testing_frames::HexOf;
-using MeterFrame::TProtocol;
 
 namespace {
 
@@ -63,8 +63,7 @@ TEST(MeterFrames, BuiltCommandsPassTheCheck) {
 TEST(MeterFrames, RepliesGiveTheirEnergyBytesOnlyForTheirProtocol) {
     // 1997: 81, length 6, 10 90 + 33H, 5634.12 kWh; 2007: 91, length 8, 00 01 00 00 + 33H.
     const TBytes reply1997 = Hex("FE 68 66 55 44 33 22 11 68 81 06 43 C3 45 67 89 33 2A 16 00");
-    const TBytes reply2007 =
-        Hex("68 66 55 44 33 22 11 68 91 08 33 33 34 33 45 67 89 33 03 16");
+    const TBytes reply2007 = Hex("68 66 55 44 33 22 11 68 91 08 33 33 34 33 45 67 89 33 03 16");
     EXPECT_EQ(HexOf(*MeterFrame::ReplyEnergyBytes(reply1997, TProtocol::Dlt1997)), "45 67 89 33");
     EXPECT_EQ(HexOf(*MeterFrame::ReplyEnergyBytes(reply2007, TProtocol::Dlt2007)), "45 67 89 33");
     EXPECT_FALSE(MeterFrame::ReplyEnergyBytes(reply1997, TProtocol::Dlt2007));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/CheckError.h"
+#include "session/MeterCommandTable.h"
 #include "session/ParameterInput.h"
 #include "support/ControllerFrames.h"
 
@@ -185,6 +186,59 @@ TEST(ParameterInputTest, ZoneAndClockTexts) {
               "2026-03-01 18:05:09 (星期日)");
     EXPECT_EQ(ControllerClockText(EncodeDateTime(2026, 3, 2, 0, 0, 0, 0), 1),
               "2026-03-02 00:00:00 (星期一)");
+}
+
+}  // namespace
+
+namespace {
+
+using MeterFrame::TProtocol;
+
+constexpr const char* k1997Read = "FE FE FE FE 68 66 55 44 33 22 11 68 01 02 43 C3 3E 16";
+constexpr const char* k2007Read = "FE FE FE FE 68 66 55 44 33 22 11 68 11 04 33 33 34 33 17 16";
+
+TEST(MeterCommandTableTest, CommandsThatReadNoEnergyAreNamedByNumber) {
+    // Three commands of 18 bytes: a good one, a voltage read, a good one.
+    const TBytes table = Hex(std::string("03 12 ") + k1997Read +
+                             " FE FE 68 66 55 44 33 22 11 68 11 04 33 34 34 35 1A 16 " + k1997Read);
+    EXPECT_EQ(MeterCommandTable::CommandsNotReadingEnergy(table), std::vector<int>{2});
+    EXPECT_TRUE(MeterCommandTable::CommandsNotReadingEnergy(Hex("00 00")).empty());
+    EXPECT_EQ(MeterCommandTable::CommandsNotReadingEnergy(Hex("02 01 16 68")),
+              (std::vector<int>{1, 2}));
+    EXPECT_EQ(MeterCommandTable::NotReadingEnergyQuestion(2),
+              "第2条命令不是有效的电表读数命令, 仍然写入?");
+}
+
+TEST(MeterCommandTableTest, TheBuilderAppendsCommandsOfOneLength) {
+    std::string box = MeterCommandTable::AppendReadEnergy(" ", "112233445566", TProtocol::Dlt1997);
+    EXPECT_EQ(box, std::string("01 12\n") + k1997Read);
+    // A 2007 command is two bytes longer: the 1997 one gets two more wake-up bytes.
+    box = MeterCommandTable::AppendReadEnergy(box, " 112233445566 ", TProtocol::Dlt2007);
+    EXPECT_EQ(box, std::string("02 14\nFE FE ") + k1997Read + "\n" + k2007Read);
+    const TBytes table = MeterCommandsOfText(box);
+    EXPECT_TRUE(MeterCommandTable::CommandsNotReadingEnergy(table).empty());
+}
+
+TEST(MeterCommandTableTest, TheBuilderRefusesBadNumbersBrokenBoxesAndAFullTable) {
+    std::string full;
+    for (int k = 0; k < MeterCommandTable::kMaxCommands; ++k)
+        full = MeterCommandTable::AppendReadEnergy(full, "000000000001", TProtocol::Dlt2007);
+    const struct {
+        const char* box;
+        const char* address;
+        const char* message;
+    } cases[] = {
+        {"", "11223344556", "电表地址应为12位数字."},
+        {"", "1122334455aa", "电表地址应为12位数字."},
+        {"01 05 00", "112233445566", "读表命令格式错误."},
+        {full.c_str(), "112233445566", "最多可设置8条读表命令."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MessageOf([&] {
+                      MeterCommandTable::AppendReadEnergy(c.box, c.address, TProtocol::Dlt1997);
+                  }),
+                  c.message)
+            << c.box << " / " << c.address;
 }
 
 }  // namespace

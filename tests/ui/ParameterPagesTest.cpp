@@ -374,6 +374,40 @@ TEST_F(ParameterPagesTest, EmptySetsAreWrittenOnlyWhenTheUserConfirms) {
     }
 }
 
+TEST_F(ParameterPagesTest, MeterCommandsAreBuiltBesideTheBoxAndOddOnesAskedAbout) {
+    FillPages();
+    auto* box = Find<QPlainTextEdit>("memWattMeterCommand");
+    box->clear();
+    Type("edtMeterAddress", "112233445566");
+    Choose("cmbMeterProtocol", 1);  // 2007
+    Click("btnAddMeterCommand");
+    const std::string command = "FE FE FE FE 68 66 55 44 33 22 11 68 11 04 33 33 34 33 17 16";
+    EXPECT_EQ(box->toPlainText().toStdString(), "01 14\n" + command);
+    Click("btnSendWattMeterCommand");
+    EXPECT_TRUE(Dialogs.Questions.empty());
+    EXPECT_EQ(SentData(170), "01 14 " + command);
+
+    Type("edtMeterAddress", "11223344556");
+    Click("btnAddMeterCommand");
+    EXPECT_EQ(LastMessage(), "电表地址应为12位数字.");
+    EXPECT_EQ(box->toPlainText().toStdString(), "01 14\n" + command);
+
+    // Commands that read no meter's energy go out only when the user insists.
+    box->setPlainText("02 03\n01 02 03\n04 05 06");
+    const std::string first = "第1条命令不是有效的电表读数命令, 仍然写入?";
+    const std::string second = "第2条命令不是有效的电表读数命令, 仍然写入?";
+    for (bool yes : {false, true}) {
+        Dialogs.Questions.clear();
+        Dialogs.ConfirmAnswer = yes;
+        Click("btnSendWattMeterCommand");
+        const std::vector<std::string> asked =
+            yes ? std::vector<std::string>{first, second} : std::vector<std::string>{first};
+        EXPECT_EQ(Dialogs.Questions, asked);
+        EXPECT_EQ(Store->Tasks.size(), yes ? 1u : 0u);
+        Store->Tasks.clear();
+    }
+}
+
 TEST_F(ParameterPagesTest, TheHolidayListStaysSortedWithoutDoubles) {
     auto* list = Find<QListWidget>("lbHolidaysListNew");
     Click("btnHolidaysListClearNew");

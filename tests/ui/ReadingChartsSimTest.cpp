@@ -66,15 +66,19 @@ protected:
         EXPECT_EQ(csv.rfind(kUtf8Bom, 0), 0u) << "spreadsheets read UTF-8 only with the mark";
         return ParseCsvText(csv.substr(std::min<size_t>(csv.size(), 3)));
     }
-    // Each line's points against the file's rows: the same moments, the same numbers.
+    // Each line's points against the file's rows: the same moments, in both time columns, and
+    // the same numbers to the controller's resolution (volts 0.1, amperes and kWh 0.01).
     void ExpectFileHoldsChart(const CsvRows& rows, const char* chart) {
         const QList<QLineSeries*> lines = Lines(chart);
         ASSERT_FALSE(lines.empty());
         ASSERT_EQ(rows.size(), static_cast<size_t>(lines[0]->count()) + 1);
-        ASSERT_EQ(rows[0].size(), static_cast<size_t>(lines.size()) + 1);
+        ASSERT_EQ(rows[0].size(), static_cast<size_t>(lines.size()) + 2);
         EXPECT_EQ(rows[0][0], kTimeColumn);
+        EXPECT_EQ(rows[0][1], kLocalTimeColumn);
         for (int c = 0; c < lines.size(); ++c) {
-            EXPECT_EQ(Q(rows[0][c + 1]), lines[c]->name());
+            EXPECT_EQ(Q(rows[0][c + 2]), lines[c]->name());
+            const bool volts = lines[c]->name().endsWith("(V)");
+            const std::string::size_type decimals = volts ? 1 : 2;
             for (int r = 0; r < lines[c]->count(); ++r) {
                 const std::vector<std::string>& row = rows[r + 1];
                 SCOPED_TRACE(row[0]);
@@ -82,7 +86,10 @@ protected:
                 ASSERT_TRUE(time.isValid());
                 EXPECT_EQ(time.toMSecsSinceEpoch() / 1000,
                           static_cast<qint64>(lines[c]->at(r).x()) / 1000);
-                EXPECT_EQ(std::stod(row[c + 1]), lines[c]->at(r).y());
+                EXPECT_EQ(row[1], time.toLocalTime().toString("yyyy-MM-dd HH:mm:ss").toStdString());
+                const std::string& value = row[c + 2];
+                EXPECT_EQ(value.size() - value.find('.') - 1, decimals) << value;
+                EXPECT_NEAR(std::stod(value), lines[c]->at(r).y(), volts ? 0.05 : 0.005);
             }
         }
     }

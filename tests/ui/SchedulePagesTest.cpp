@@ -292,11 +292,12 @@ TEST_F(SchedulePagesTest, PlansAreSavedAndLoadedByNameThroughTheStore) {
     EXPECT_EQ(TIDataTest(Dir.Path()).ListSchedules(), std::vector<std::string>{"东门冬季"});
 
     // Loaded into the holiday tab, converted to this station's loop kinds: loop 5 is not a
-    // street-lamp loop here, so it keeps only its switch-on and switch-off.
+    // street-lamp loop here, so it keeps only its switch-on and switch-off. The load dialog
+    // gets no name, so it starts on the first saved plan, not the last one used.
     SelectTab(kHolidayThemeId);
     Find<QPushButton>("btnLoad")->click();
     ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[1], std::make_pair(TThemeChoice::Load, std::string("东门冬季")));
+    EXPECT_EQ(asked[1], std::make_pair(TThemeChoice::Load, std::string()));
     TTheme expected = plans.Normal;
     SetLoopKind(false, expected.Loop(5));
     EXPECT_TRUE(SameTheme(page->Themes().Theme(kHolidayThemeId), expected));
@@ -566,6 +567,27 @@ TEST_F(SchedulePagesTest, TheSwitchOnPageRefusesNoLoopsAndShowsModeZeroAsAllOn) 
     EXPECT_EQ(Find<QDateEdit>("dtpTempOnDate")->date(), QDate(d.Year, d.Month, d.Day));
     EXPECT_EQ(Find<QTimeEdit>("dtpTempOnTime")->time(), QTime(19, 30));
     EXPECT_TRUE(Find<QPushButton>("btnModifyLampsMode")->isEnabled());
+}
+
+TEST_F(SchedulePagesTest, NoPendingSwitchOnLeavesItsDateAndTimeBlank) {
+    WriteSimState(TSimState::Defaults(Now()));
+    ASSERT_NO_FATAL_FAILURE(StartOnCable(7));
+    auto* date = Find<QDateEdit>("dtpTempOnDate");
+    auto* time = Find<QTimeEdit>("dtpTempOnTime");
+    ASSERT_FALSE(date->text().trimmed().isEmpty());
+
+    Find<QPushButton>("btnReceiveTempTimer")->click();
+    ASSERT_TRUE(PanelHasLine("从Rtu(7)收到了正确的临时开关灯时间数据.")) << Panel().toStdString();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return date->text().trimmed().isEmpty(); }))
+        << date->text().toStdString();
+    EXPECT_TRUE(time->text().trimmed().isEmpty()) << time->text().toStdString();
+    EXPECT_FALSE(Find<QCheckBox>("cbUseTempOn")->isChecked());
+
+    // Asking for a switch-on again starts from now, and midnight is a time like any other.
+    Find<QCheckBox>("cbUseTempOn")->click();
+    EXPECT_EQ(date->date(), QDate::currentDate());
+    time->setTime(QTime(0, 0));
+    EXPECT_EQ(time->text(), "00:00");
 }
 
 // --- One round trip over GPRS -----------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "WindowFixture.h"
 #include "app/Logs.h"
+#include "ui/ReadDataPage.h"
 
 namespace {
 
@@ -102,6 +103,18 @@ TEST_F(StatusPagesTest, WritesTheControllerActsOnAreConfirmedBeforeTheGuard) {
 TEST_F(StatusPagesTest, ViewingAMissingDataLogSaysWhereItWasLookedFor) {
     Find<QPushButton>("btnShowStatusList")->click();
     EXPECT_EQ(LastMessage(), "数据文件\"" + DataLogFile() + "\"未找到.");
+}
+
+TEST_F(StatusPagesTest, ADataLogNoViewerOpensSaysWhereToFindIt) {
+    AppendDataLog("03-05 20:10  220  221  219\r\n");
+    QString opened;
+    Find<TReadDataPage>("tsReadData")->SetFileOpener([&](const QString& path) {
+        opened = path;
+        return false;  // no program registered for the file
+    });
+    Find<QPushButton>("btnShowStatusList")->click();
+    EXPECT_EQ(opened.toStdString(), DataLogFile());
+    EXPECT_EQ(LastMessage(), "数据文件\"" + DataLogFile() + "\"无法打开, 请手工查看.");
 }
 
 }  // namespace

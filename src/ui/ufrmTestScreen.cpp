@@ -32,7 +32,8 @@ QPoint Inside(const QRect& room, const QPoint& topLeft, const QSize& size) {
 QSize TfrmTest::FrameSize() const {
     const QSize framed = frameGeometry().size() - size();
     // Known once the window manager framed the shown window; assumed before.
-    return isVisible() && !framed.isEmpty() ? framed : kAssumedFrame;
+    const bool known = isVisible() && (framed.width() > 0 || framed.height() > 0);
+    return known ? framed : kAssumedFrame;
 }
 
 QRect TfrmTest::AvailableArea() const {

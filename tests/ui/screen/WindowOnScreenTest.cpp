@@ -187,6 +187,19 @@ TEST_F(WindowOnScreenTest, EveryPageOfTheWindowCanBeReached) {
     ExpectReachable(*Window, "直接电缆");
 }
 
+// A place saved on a larger screen lies inside this screen's size, so it is restored; the window
+// then moves up and left into the free area rather than hang below the panel.
+TEST_F(WindowOnScreenTest, APlaceSavedLowOnTheScreenIsPulledIntoTheFreeArea) {
+    Dir.Write("rtu-utility.Ini",
+              "[System]\r\nServerPort=0\r\n[PropertyOfTfrmTest_0]\r\nFormLeft=300\r\n"
+              "FormTop=400\r\n");
+    ASSERT_NO_FATAL_FAILURE(StartFramed());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Room().contains(Window->frameGeometry()); },
+                                   kLimitMs))
+        << OffTheArea(*Window, Room()).toStdString();
+    ExpectReachable(*Window, "FormTop=400");
+}
+
 TEST_F(WindowOnScreenTest, TheTracePanelOpensOnTheScreen) {
     ASSERT_NO_FATAL_FAILURE(StartFramed());
     Find<QToolButton>("btnShowTrace")->click();

@@ -219,6 +219,10 @@ TEST_F(WindowOnScreenTest, TheTracePanelOpensOnTheScreen) {
 }
 
 TEST_F(WindowOnScreenTest, EveryDialogCanBeReached) {
+    // The place dialog was last as large as this screen, low on it.
+    Dir.Write("rtu-utility.Ini",
+              "[System]\r\nServerPort=0\r\n[PropertyOfTfrmChooseLongLat_0]\r\nFormLeft=0\r\n"
+              "FormTop=200\r\nFormWidth=1366\r\nFormHeight=768\r\n");
     ASSERT_NO_FATAL_FAILURE(StartFramed());
     TStation6Test& station = *CurrentStation();
     TOnOffInfo streetLamp;

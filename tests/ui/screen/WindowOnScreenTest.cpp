@@ -128,6 +128,13 @@ bool Framed(const QWidget& window) {
         kLimitMs);
 }
 
+// Gives a window that has just been framed the moment to move itself inside the free area (the
+// frame can arrive after the window was placed); the walk then says whether it got there.
+void Settle(const QWidget& window) {
+    ProcessEventsUntil([&] { return Room().contains(window.frameGeometry()); }, kLimitMs);
+    ProcessPendingEvents();
+}
+
 class WindowOnScreenTest : public WindowFixture {
 protected:
     void SetUp() override {
@@ -149,7 +156,7 @@ protected:
         StoreStation("城东1号控制柜", 2, 5, "13800000005");
         ASSERT_NO_FATAL_FAILURE(StartWindow());
         ASSERT_TRUE(Framed(*Window)) << "the window manager never framed the window";
-        ProcessPendingEvents();
+        Settle(*Window);
     }
     void ExpectReachable(const QWidget& window, const QString& where) {
         const QStringList faults = UnreachableControls(window);
@@ -165,7 +172,7 @@ protected:
             [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); },
             kLimitMs))
             << Describe(&dialog).toStdString() << " " << LastMessage();
-        ProcessPendingEvents();
+        Settle(dialog);
         ExpectReachable(dialog, dialog.windowTitle());
         dialog.close();
     }

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <exception>
 
 #include "app/Logs.h"
@@ -25,6 +26,8 @@ constexpr int kDefaultWidth = 640;
 constexpr int kDefaultHeight = 480;
 constexpr int kLeastWidth = 30;
 constexpr int kLeastHeight = 20;
+// What a window manager's frame adds around a dialog (a title bar and thin borders).
+constexpr QSize kFrameAllowance(10, 36);
 
 QSize ScreenSize() {
     return QGuiApplication::primaryScreen()->size();
@@ -98,7 +101,16 @@ void TFormProperties::RestoreLayout(QWidget& form) const {
         width = screen.width();
         height = screen.height();
     }
-    form.move(CheckedPosition(*data, Section_));
+    // Within the area the desktop leaves free, frame included: a dialog as large as the screen
+    // would hide its buttons under a laptop's panel.
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    width = std::min(width, room.width() - kFrameAllowance.width());
+    height = std::min(height, room.height() - kFrameAllowance.height());
+    const QPoint saved = CheckedPosition(*data, Section_);
+    const int right = room.right() + 1 - width - kFrameAllowance.width();
+    const int bottom = room.bottom() + 1 - height - kFrameAllowance.height();
+    form.move(std::max(room.left(), std::min(saved.x(), right)),
+              std::max(room.top(), std::min(saved.y(), bottom)));
     form.resize(width, height);
 }
 

@@ -86,6 +86,7 @@ protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -158,6 +159,7 @@ private:
     void FloatTraceOffScreen();
     void KeepOnScreen();
     void WatchScreen();
+    void FollowFrame();
     QSize FrameSize() const;
     QRect AvailableArea() const;
     static QStringList RememberedControls();

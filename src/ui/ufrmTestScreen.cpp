@@ -32,7 +32,8 @@ QPoint Inside(const QRect& room, const QPoint& topLeft, const QSize& size) {
 QSize TfrmTest::FrameSize() const {
     const QSize framed = frameGeometry().size() - size();
     // Known once the window manager framed the shown window; assumed before.
-    return isVisible() && !framed.isEmpty() ? framed : kAssumedFrame;
+    const bool known = isVisible() && (framed.width() > 0 || framed.height() > 0);
+    return known ? framed : kAssumedFrame;
 }
 
 QRect TfrmTest::AvailableArea() const {
@@ -57,8 +58,10 @@ void TfrmTest::KeepOnScreen() {
     const QRect room = AvailableArea();
     if (!isVisible() || !room.isValid()) return;
     const QRect frame = frameGeometry();
-    const QPoint inside = Inside(room, frame.topLeft(), frame.size());
-    if (inside != frame.topLeft()) move(inside);
+    const QPoint shift = Inside(room, frame.topLeft(), frame.size()) - frame.topLeft();
+    // By the frame's shift: a window manager may put the frame a border's width off the place
+    // asked for.
+    if (!shift.isNull()) move(pos() + shift);
 }
 
 void TfrmTest::WatchScreen() {
@@ -73,16 +76,27 @@ void TfrmTest::WatchScreen() {
         FitToDocks();
     };
     connect(window, &QWindow::screenChanged, this, follow);
+    window->installEventFilter(this);
     follow(window->screen());
 }
 
-void TfrmTest::moveEvent(QMoveEvent* event) {
-    QMainWindow::moveEvent(event);
-    // The window manager's frame is known from the first move after it framed the window.
+bool TfrmTest::eventFilter(QObject* watched, QEvent* event) {
+    // The window manager's frame may become known only by the time the window is exposed,
+    // after the last move.
+    if (watched == WatchedWindow_ && event->type() == QEvent::Expose) FollowFrame();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmTest::FollowFrame() {
     if (FrameSize() != FittedFrame_)
         FitToDocks();
     else
         KeepOnScreen();
+}
+
+void TfrmTest::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FollowFrame();
 }
 
 void TfrmTest::FitToDocks() {

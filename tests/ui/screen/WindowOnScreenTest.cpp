@@ -128,6 +128,13 @@ bool Framed(const QWidget& window) {
         kLimitMs);
 }
 
+// Gives a window that has just been framed the moment to move itself inside the free area (the
+// frame can arrive after the window was placed); the walk then says whether it got there.
+void Settle(const QWidget& window) {
+    ProcessEventsUntil([&] { return Room().contains(window.frameGeometry()); }, kLimitMs);
+    ProcessPendingEvents();
+}
+
 class WindowOnScreenTest : public WindowFixture {
 protected:
     void SetUp() override {
@@ -149,7 +156,7 @@ protected:
         StoreStation("城东1号控制柜", 2, 5, "13800000005");
         ASSERT_NO_FATAL_FAILURE(StartWindow());
         ASSERT_TRUE(Framed(*Window)) << "the window manager never framed the window";
-        ProcessPendingEvents();
+        Settle(*Window);
     }
     void ExpectReachable(const QWidget& window, const QString& where) {
         const QStringList faults = UnreachableControls(window);
@@ -165,7 +172,7 @@ protected:
             [&] { return dialog.windowHandle() && dialog.windowHandle()->isExposed(); },
             kLimitMs))
             << Describe(&dialog).toStdString() << " " << LastMessage();
-        ProcessPendingEvents();
+        Settle(dialog);
         ExpectReachable(dialog, dialog.windowTitle());
         dialog.close();
     }
@@ -187,6 +194,19 @@ TEST_F(WindowOnScreenTest, EveryPageOfTheWindowCanBeReached) {
     ExpectReachable(*Window, "直接电缆");
 }
 
+// A place saved on a larger screen lies inside this screen's size, so it is restored; the window
+// then moves up and left into the free area rather than hang below the panel.
+TEST_F(WindowOnScreenTest, APlaceSavedLowOnTheScreenIsPulledIntoTheFreeArea) {
+    Dir.Write("rtu-utility.Ini",
+              "[System]\r\nServerPort=0\r\n[PropertyOfTfrmTest_0]\r\nFormLeft=300\r\n"
+              "FormTop=400\r\n");
+    ASSERT_NO_FATAL_FAILURE(StartFramed());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return Room().contains(Window->frameGeometry()); },
+                                   kLimitMs))
+        << OffTheArea(*Window, Room()).toStdString();
+    ExpectReachable(*Window, "FormTop=400");
+}
+
 TEST_F(WindowOnScreenTest, TheTracePanelOpensOnTheScreen) {
     ASSERT_NO_FATAL_FAILURE(StartFramed());
     Find<QToolButton>("btnShowTrace")->click();
@@ -206,6 +226,10 @@ TEST_F(WindowOnScreenTest, TheTracePanelOpensOnTheScreen) {
 }
 
 TEST_F(WindowOnScreenTest, EveryDialogCanBeReached) {
+    // The place dialog was last as large as this screen, low on it.
+    Dir.Write("rtu-utility.Ini",
+              "[System]\r\nServerPort=0\r\n[PropertyOfTfrmChooseLongLat_0]\r\nFormLeft=0\r\n"
+              "FormTop=200\r\nFormWidth=1366\r\nFormHeight=768\r\n");
     ASSERT_NO_FATAL_FAILURE(StartFramed());
     TStation6Test& station = *CurrentStation();
     TOnOffInfo streetLamp;

@@ -3,6 +3,9 @@
 # which keeps PANEL pixels free at the screen's foot as a desktop's panel would:
 #   on-screen.sh SIZE PANEL PROGRAM [ARGS...]
 set -eu
+for tool in xvfb-run openbox; do
+  command -v "$tool" >/dev/null || { echo "on-screen.sh: $tool is missing (scripts/setup)" >&2; exit 1; }
+done
 size=$1 panel=$2
 shift 2
 work=$(mktemp -d)
@@ -18,10 +21,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export XDG_RUNTIME_DIR="$work/run" HOME="$work" RTU_TEST_PLATFORM=xcb RTU_SCREEN_PANEL="$panel"
 # The program waits for the window manager's free area itself; openbox ends with the display.
-exec xvfb-run -a -s "-screen 0 ${size}x24" sh -c '
+xvfb-run -a -s "-screen 0 ${size}x24" sh -c '
     openbox --config-file "$0" >/dev/null 2>&1 &
     wm=$!
     "$@"
     rc=$?
     kill "$wm" 2>/dev/null
-    exit "$rc"' "$work/rc.xml" "$@"
+    exit "$rc"' "$work/rc.xml" "$@" || exit $?

@@ -22,15 +22,18 @@ TMeterCommandBuilder::TMeterCommandBuilder(QPlainTextEdit* commandBox, QWidget* 
     auto* add = NamedButton("添加", this, "btnAddMeterCommand");
     connect(add, &QPushButton::clicked, this, [this] { RunGuarded([this] { AddCommand(); }); });
 
+    // Two short rows under the command box, so the box keeps the page's width for its
+    // long hexadecimal lines.
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel("电表地址:", this), 0, 0);
     layout->addWidget(edtMeterAddress, 0, 1);
-    layout->addWidget(new QLabel("规约:", this), 1, 0);
-    layout->addWidget(cmbMeterProtocol, 1, 1);
-    layout->addWidget(new QLabel("数据项:", this), 2, 0);
-    layout->addWidget(new QLabel("正向有功总电能", this), 2, 1);
-    layout->addWidget(add, 3, 1);
+    layout->addWidget(new QLabel("规约:", this), 0, 2);
+    layout->addWidget(cmbMeterProtocol, 0, 3);
+    layout->addWidget(new QLabel("数据项:", this), 1, 0);
+    layout->addWidget(new QLabel("正向有功总电能", this), 1, 1);
+    layout->addWidget(add, 1, 3);
+    layout->setColumnStretch(1, 1);
 }
 
 void TMeterCommandBuilder::AddCommand() {

@@ -178,7 +178,7 @@ QGroupBox* TSettingNewPage::BuildHolidaysGroup() {
 QGroupBox* TSettingNewPage::BuildMeterCommandGroup() {
     auto* group = Named(new QGroupBox(" 读电表命令 ", this), "gbWattHoursCommand");
     memWattMeterCommand = Named(new QPlainTextEdit(group), "memWattMeterCommand");
-    memWattMeterCommand->setFixedHeight(fontMetrics().lineSpacing() * 4 + 12);
+    memWattMeterCommand->setFixedHeight(fontMetrics().lineSpacing() * 3 + 12);
     auto* receive = NamedButton("读取", group, "btnReceiveWattMeterCommand");
     auto* send = NamedButton("写入", group, "btnSendWattMeterCommand");
     BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(170); });
@@ -187,9 +187,11 @@ QGroupBox* TSettingNewPage::BuildMeterCommandGroup() {
     buttons->addWidget(receive);
     buttons->addWidget(send);
     buttons->addStretch();
-    auto* layout = new QHBoxLayout(group);
-    layout->addWidget(memWattMeterCommand, 1);
-    layout->addLayout(buttons);
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(memWattMeterCommand, 1);
+    commands->addLayout(buttons);
+    auto* layout = new QVBoxLayout(group);
+    layout->addLayout(commands);
     layout->addWidget(new TMeterCommandBuilder(memWattMeterCommand, group));
     return group;
 }

@@ -562,17 +562,26 @@ void TProfileEdit::DeleteKey(std::string_view section, std::string_view key) {
 // TProfileFile
 
 struct TProfileFile::TShared {
+    // Updates of the file in this process take turns here, for their whole edit and write.
+    std::mutex UpdateLock;
+    // Guards the fields below only, never a write to disk: a reader (the window's main thread
+    // among them) must not wait while another thread writes and flushes a large file.
     std::mutex Lock;
     std::shared_ptr<const TProfileData> Data;  // null until the first read
     TFileIdentity Identity;                    // of the file Data was read from
     // The file Data came from stays open, so that its inode number cannot be given to another
     // file while the identity above relies on it.
     TUniqueFd Held;
+    // An update of this process is replacing the file: until it is done, readers keep the
+    // parse from before it (no other process can write meanwhile: the update holds the
+    // cross-process lock) instead of parsing the half-installed new file.
+    bool Saving = false;
     std::uint64_t Parses = 0;
     std::uint64_t Writes = 0;
 
     std::shared_ptr<const TProfileData> Current(const std::string& fileName);
     void Load(const std::string& fileName);
+    // Called with UpdateLock held and Lock not held.
     void Save(const std::string& fileName, std::shared_ptr<const TProfileData> data);
 };
 
@@ -583,7 +592,7 @@ std::shared_ptr<const TProfileData> TProfileFile::TShared::Current(const std::st
         now = TFileIdentity::Of(st);
     else if (!IsMissing(errno))
         ThrowFileError("无法读取文件 ", fileName, errno);
-    if (!Data || now != Identity) Load(fileName);
+    if (!Data || (now != Identity && !Saving)) Load(fileName);
     return Data;
 }
 
@@ -608,6 +617,17 @@ void TProfileFile::TShared::Load(const std::string& fileName) {
 void TProfileFile::TShared::Save(const std::string& fileName,
                                  std::shared_ptr<const TProfileData> data) {
     std::filesystem::path target = WriteTarget(fileName);
+    {
+        std::lock_guard lock(Lock);
+        Saving = true;
+    }
+    struct TSavingEnds {
+        TShared& Shared;
+        ~TSavingEnds() {
+            std::lock_guard lock(Shared.Lock);
+            Shared.Saving = false;
+        }
+    } savingEnds{*this};
     try {
         struct stat old {};
         bool replacing = ::stat(target.c_str(), &old) == 0;
@@ -624,10 +644,14 @@ void TProfileFile::TShared::Save(const std::string& fileName,
         Check(::fsync(temp.Fd()) == 0);
         struct stat st {};
         Check(::fstat(temp.Fd(), &st) == 0);
-        Held = temp.RenameTo(target);
-        Data = std::move(data);
-        Identity = TFileIdentity::Of(st);
-        ++Writes;
+        TUniqueFd held = temp.RenameTo(target);
+        {
+            std::lock_guard lock(Lock);
+            Held = std::move(held);
+            Data = std::move(data);
+            Identity = TFileIdentity::Of(st);
+            ++Writes;
+        }
         SyncFolder(target.parent_path().empty() ? "." : target.parent_path());
         RemoveStaleTempFiles(target);
     } catch (const std::system_error& error) {
@@ -656,11 +680,16 @@ std::shared_ptr<const TProfileData> TProfileFile::Read() const {
 }
 
 void TProfileFile::Update(const std::function<void(TProfileEdit&)>& edits) {
-    std::lock_guard lock(Shared_->Lock);
+    std::lock_guard updateLock(Shared_->UpdateLock);
     // Another process may have written the file until we held its lock: the edit starts from
     // the file as it is inside the lock.
     TProcessLock processLock(WriteTarget(FileName_), FileName_);
-    TProfileEdit edit(*Shared_->Current(FileName_), FileName_);
+    std::shared_ptr<const TProfileData> base;
+    {
+        std::lock_guard lock(Shared_->Lock);
+        base = Shared_->Current(FileName_);
+    }
+    TProfileEdit edit(*base, FileName_);
     edits(edit);
     if (!edit.Changed()) return;
     Shared_->Save(FileName_, std::make_shared<const TProfileData>(std::move(edit)));

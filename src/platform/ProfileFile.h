@@ -143,8 +143,9 @@ public:
     // Runs the edits on the current parse and, when they changed anything, saves the whole
     // file once: a new file beside it, flushed to disk, renamed over the old one (whose
     // mode and owner it takes). Throws TProfileError when the file cannot be read or
-    // written; the file on disk then stays as it was. The edits hold this file's lock: they
-    // read through the edit, never through this object.
+    // written; the file on disk then stays as it was. Updates take turns; reads meanwhile do
+    // not wait for them and see the file as it was before the update. The edits read through
+    // the edit, which holds their own changes.
     void Update(const std::function<void(TProfileEdit&)>& edits);
 
     // How often the file was parsed and written since the first object for it was made

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <random>
 #include <sstream>
 #include <string>
@@ -299,6 +300,27 @@ TEST_F(ProfileFileTest, UnchangedFileIsParsedOnce) {
     file.Update([](TProfileEdit& e) { e.WriteString("A", "k", "2"); });
     EXPECT_EQ(file.Read()->ReadString("A", "k"), "2");
     EXPECT_EQ(file.ParseCount(), 1u);
+}
+
+// The route writer updates the station file while the window's thread reads it: a read must
+// not wait for an update in progress, and sees the file as it was before it.
+TEST_F(ProfileFileTest, ReadsDoNotWaitForAnUpdateInProgress) {
+    std::string path = PathOf("busy.Ini");
+    WriteBytes(path, "[A]\nk=1\n");
+    TProfileFile writer(path);
+    TProfileFile reader(path);
+    std::promise<std::string> seen;
+    auto seenNow = seen.get_future();
+    std::thread reading;
+    writer.Update([&](TProfileEdit& e) {
+        e.WriteString("A", "k", "2");
+        reading = std::thread([&] { seen.set_value(reader.Read()->ReadString("A", "k")); });
+        // The update goes on only after the read came back (or gave up waiting for it).
+        ASSERT_EQ(seenNow.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    });
+    reading.join();
+    EXPECT_EQ(seenNow.get(), "1");
+    EXPECT_EQ(reader.Read()->ReadString("A", "k"), "2");
 }
 
 TEST_F(ProfileFileTest, ChangedFileIsReadAgain) {

@@ -101,14 +101,15 @@ void TthrdWriter::FinishWrite(int slot) {
         WriteStalled(slot, unwritten);
         return;
     }
-    state.StalledItem.clear();
-    state.Stalled = false;
     if (!unwritten.empty()) {
         QueueOutput(slot, unwritten, true);
         state.NextContinues = true;
     }
     CommSlot(slot).LastWritten = Now();
     CommSlot(slot).WriteDone = true;
+    // Last: whoever sees the stall over sees the write done as well.
+    state.StalledItem.clear();
+    state.Stalled = false;
 }
 
 void TthrdWriter::WriteStalled(int slot, const TBytes& item) {

@@ -353,9 +353,11 @@ protected:
     // Posts a read and returns once the sender has written it (the station is marked sent).
     void ReadOnTheAir(UdpTerminal& terminal, int item, const TBytes& data = {}) {
         Posted.clear();
-        // The sender tries a task at most once a second.
-        Clock.Clock().AdvanceMilliSeconds(1001);
+        // The sender tries a task at most once a second. The read is queued before the clock
+        // moves: a try that came between the move and the queueing would find nothing and
+        // leave the read waiting for a second that never comes on this clock.
         CurrentRtu()->ReadItemNow(item, data);
+        Clock.Clock().AdvanceMilliSeconds(1001);
         ASSERT_EQ(Await(terminal, 1).size(), 1u);
         ASSERT_TRUE(Bridge.RunUntil([&] { return HasPosted({WM_STATION_MARK, Own, 0}); }, kWaitMs));
     }

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
 #include "comm/ModeTiming.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "protocol/Catalogue.h"
 #include "session/CurrentData.h"
 #include "protocol/Frame.h"

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
 #include "comm/FrameTrace.h"
 #include "platform/Clock.h"
 #include "protocol/Frame.h"

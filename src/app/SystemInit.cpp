@@ -3,11 +3,11 @@
 #include <exception>
 #include <memory>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
-#include "app/Settings.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
+#include "base/Settings.h"
 #include "app/SingleInstance.h"
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "comm/CommSlots.h"
 #include "comm/ModeTiming.h"
 #include "platform/CheckError.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <ostream>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "app/SystemInit.h"
 #include "cli/RecordJson.h"
 #include "cli/StationSelect.h"

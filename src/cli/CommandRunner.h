@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "cli/CliOptions.h"
 #include "cli/TaskTracker.h"
 #include "comm/CommView.h"
-#include "comm/TaskSink.h"
+#include "stations/TaskSink.h"
 #include "platform/MainThread.h"
 
 inline constexpr int kExitDone = 0;

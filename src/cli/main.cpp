@@ -3,7 +3,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "app/ProgramInfo.h"
 #include "cli/CliOptions.h"
 #include "cli/CommandRunner.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "app/Logs.h"
+#include "base/Logs.h"
 #include "platform/MainThread.h"
 #include "platform/SerialDevice.h"
 #include "platform/ThreadName.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Logs.h"
-#include "app/Settings.h"
+#include "base/Logs.h"
+#include "base/Settings.h"
 #include "app/SystemInit.h"
 #include "protocol/Catalogue.h"
 #include "protocol/Frame.h"

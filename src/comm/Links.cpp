@@ -1,7 +1,7 @@
 #include "comm/Links.h"
 
-#include "app/Settings.h"
-#include "app/UserDialogs.h"
+#include "base/Settings.h"
+#include "base/UserDialogs.h"
 #include "comm/CommSlots.h"
 #include "comm/ModeTiming.h"
 #include "comm/ReaderThrd.h"

@@ -5,10 +5,10 @@
 #include <exception>
 #include <string_view>
 
-#include "app/Logs.h"
-#include "app/Settings.h"
+#include "base/Logs.h"
+#include "base/Settings.h"
 #include "app/SystemInit.h"
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "comm/AllowedNetworks.h"
 #include "comm/CommSlots.h"
 #include "comm/CommView.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <exception>
 
-#include "app/Logs.h"
+#include "base/Logs.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
 #include "comm/CommView.h"

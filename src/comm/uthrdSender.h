@@ -13,9 +13,9 @@
 #include <thread>
 #include <unordered_set>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "comm/ReplyWatch.h"
-#include "comm/TaskSink.h"
+#include "stations/TaskSink.h"
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
 

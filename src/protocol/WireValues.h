@@ -30,3 +30,34 @@ bool IsWeekDayByte(std::uint8_t day);
 std::set<int> WeekDays(std::uint8_t bits);
 
 }  // namespace WireValue
+
+// The measured values of the status replies. Each decodes two (or three, or four) reply bytes
+// and gives 0 (0xFFFF for raw readings) for bytes that are not such a value.
+namespace WireValue {
+
+// Generations before 6: the whole 16 bits against the 12-bit scale.
+int DecodeRaw12(const TBytes& bytes);
+double DecodeEnergy(const TBytes& bytes);  // three BCD bytes: kWh with one decimal
+double DecodeVoltage(const TBytes& bytes);
+double DecodeCurrent(const TBytes& bytes);
+
+}  // namespace WireValue
+
+// Generation 6: twelve-bit readings of the measuring inputs.
+namespace WireValue::Rtu6 {
+
+int DecodeRaw12(const TBytes& bytes);  // 0xFFF (no reading) gives 0xFFFF too
+double DecodeVoltage(const TBytes& bytes);
+double DecodeCurrent(const TBytes& bytes);
+
+}  // namespace WireValue::Rtu6
+
+// Generations 4 to 6: energy as the meter gives it.
+namespace WireValue::Meter {
+
+// Four bytes, least significant first, each offset by 0x33, BCD: kWh with two decimals.
+double DecodeEnergy(const TBytes& bytes);
+// The same reading, or none when the bytes are not one (where DecodeEnergy gives 0).
+std::optional<double> TryDecodeEnergy(const TBytes& bytes);
+
+}  // namespace WireValue::Meter

@@ -4,13 +4,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/Logs.h"
 #include "platform/CheckError.h"
 #include "protocol/Frame.h"
 #include "schedules/NightAxis.h"
 #include "schedules/SunTimes.h"
-#include "schedules/TimeTables.h"
-#include "stations/StationBase.h"
 
 namespace {
 
@@ -209,7 +206,9 @@ TOnceOnOffInfo FirstEntry(const TOnceOnOffInfo& entry) {
     return first;
 }
 
-bool BuildLoop(const TOnOffInfo& entries, int loop, bool streetLamp, TRtu6ActionTable& list) {
+}  // namespace
+
+bool BuildLoopActions(const TOnOffInfo& entries, int loop, bool streetLamp, TRtu6ActionTable& list) {
     TLoopBuilder builder(list, loop);
     const int used = entries.UsedCount();
     if (streetLamp) {
@@ -224,58 +223,6 @@ bool BuildLoop(const TOnOffInfo& entries, int loop, bool streetLamp, TRtu6Action
     }
     return true;
 }
-
-// The station's loop s when it exists and is in use.
-const TLoop* ActiveLoop(const TStation& station, int s) {
-    const TLoop* loop = station.Loop(s);
-    return loop && loop->InUse ? loop : nullptr;
-}
-
-bool BuildPlan(const TStation& station, const TTheme& theme, TRtu6ActionTable& list) {
-    for (int s = 1; s <= kThemeLoops; ++s) {
-        const TLoop* loop = ActiveLoop(station, s);
-        if (!loop || !theme.Loop(s).HasSchedule()) continue;
-        if (!BuildLoop(theme.Loop(s), s, loop->IsStreetLamp, list)) return false;
-    }
-    return true;
-}
-
-bool BuildTempOnOff(const TStation& station, const TTempTheme& temp, TRtu6TempActionTable& list) {
-    if (!(temp.OnUsed || temp.OffUsed) || temp.Loops == 0) return true;
-    TOnceOnOffInfo entry;
-    entry.IsUsed = true;
-    entry.OnTime = TruncToMinute(temp.OnDateTime);
-    entry.OffTime = TruncToMinute(temp.OffDateTime);
-    entry.OnTimeMode = entry.OffTimeMode = kModeFixed;
-    entry.LampsMode = temp.LampsMode;
-    entry.Saving = temp.Saving;
-    for (int s = 1; s <= kThemeLoops; ++s) {
-        const TLoop* loop = ActiveLoop(station, s);
-        if (!loop || (temp.Loops & LoopBit(s)) == 0) continue;
-        TRtu6Action action;
-        if (temp.OnUsed &&
-            !(action.MakeOn(entry, s, loop->IsStreetLamp, 0) && list.Add(action) != -1))
-            return false;
-        if (temp.OffUsed && !(action.MakeOff(entry, s, 0) && list.Add(action) != -1)) return false;
-    }
-    list.StartDate = DateOf(temp.OnUsed ? temp.OnDateTime : temp.OffDateTime);
-    return true;
-}
-
-bool BuildAll(const TStation& station, const TTheme& ordinary, const TTheme& weekend,
-              const TTheme& holiday, const TCustomTheme& temporary, const TTempTheme& tempOnOff,
-              TRtu6TimeTable& table) {
-    if (!BuildPlan(station, ordinary, table.OrdinaryPlan())) return false;
-    if (!BuildPlan(station, weekend, table.WeekendPlan())) return false;
-    if (!BuildPlan(station, holiday, table.HolidayPlan())) return false;
-    if (!BuildPlan(station, temporary.Theme, table.TemporaryPlan())) return false;
-    if (!TemporaryPlanEndFits(temporary.StartDate, temporary.Days)) return false;
-    table.TemporaryPlan().StartDate = temporary.StartDate;
-    table.TemporaryPlan().Days = temporary.Days;
-    return BuildTempOnOff(station, tempOnOff, table.TemporaryOnOff());
-}
-
-}  // namespace
 
 bool SameForMerging(const TRtu6Action& a, const TRtu6Action& b) {
     if (a.IsOn() != b.IsOn()) return false;
@@ -512,19 +459,6 @@ std::optional<TTempTheme> TRtu6TempActionTable::ToTempTheme(std::uint16_t street
 
 // ---- Plans in editing form -------------------------------------------------------------------
 
-bool BuildTimeTable(const TStation& station, const TTheme& ordinary, const TTheme& weekend,
-                    const TTheme& holiday, const TCustomTheme& temporary,
-                    const TTempTheme& tempOnOff, TRtu6TimeTable& target) {
-    target.Clear();
-    TRtu6TimeTable built;
-    if (BuildAll(station, ordinary, weekend, holiday, temporary, tempOnOff, built)) {
-        built.AssignTo(target);
-        return true;
-    }
-    ShowError("Unable MakeTimeTable.", "");
-    return false;
-}
-
 bool SameEntry(const TOnceOnOffInfo& a, const TOnceOnOffInfo& b) {
     return a.IsUsed == b.IsUsed && a.OnTimeMode == b.OnTimeMode && a.OffTimeMode == b.OffTimeMode &&
            (a.OnTimeMode == kModeSun || a.OnTime == b.OnTime) &&
@@ -581,24 +515,6 @@ bool LoadPlanItem(TRtu6ActionTable& list, const TBytes& payload, std::uint16_t s
         return false;
     }
     return list.LoadFromBytes(payload.substr(1, size), streetLampLoops);
-}
-
-TBytes FixedTimerPayload(const TRtu6TimeTable& table) {
-    TBytes counts, parts;
-    for (int i = 0; i < 4; ++i) {
-        const TRtu6ActionTable& list = table.List(i);
-        int count = 0;
-        TBytes part = ListPart(list, count);
-        if (!list.IsCurrent()) count = 0, part.clear();
-        counts.push_back(static_cast<char>(count));
-        parts += part;
-    }
-    return counts + parts;
-}
-
-bool LoadFixedTimerItem(TRtu6TimeTable& table, const TBytes& payload,
-                        std::uint16_t streetLampLoops) {
-    return payload.size() >= 4 && LoadListParts(table, payload, 4, streetLampLoops);
 }
 
 // ---- Plan status -----------------------------------------------------------------------------
@@ -682,13 +598,6 @@ std::string TRtu6ThemesCRC::AsText() const {
         text += line;
     }
     return text;
-}
-
-void TRtu6ThemesCRC::CopyTo(TRtu6TimeTable& table) const {
-    table.Updated = Now();
-    table.CurrentDateTime = RtuClock;
-    table.RtuWeek = RtuWeek;
-    table.CurrentThemeId = CurrentThemeId;
 }
 
 // ---- TSomeDaysStdOn --------------------------------------------------------------------------

@@ -15,9 +15,8 @@
 #include "protocol/ByteUtils.h"
 #include "schedules/Rtu6Action.h"
 #include "schedules/Themes.h"
-#include "session/RtuBase.h"
+#include "protocol/DataObj.h"
 
-class TStation;
 class TRtu6TimeTable;
 
 inline constexpr int kPlanActions = 15;
@@ -125,15 +124,11 @@ public:
 
 // ---- Plans in editing form ---------------------------------------------------------------
 
-// Fills `target` from edited plans (plans not to be sent are passed cleared): each plan of
-// the loops of the station that exist, are in use and have a schedule, sharing identical
-// actions between loops. On failure (an entry that makes no action, more than 15 distinct
-// actions in a plan, more than 2 for the temporary on/off) logs "Unable MakeTimeTable." and
-// answers false with the target cleared. A street-lamp entry with a lamp mode outside 1..30
-// raises the general check error (the target is cleared then too).
-bool BuildTimeTable(const TStation& station, const TTheme& ordinary, const TTheme& weekend,
-                    const TTheme& holiday, const TCustomTheme& temporary,
-                    const TTempTheme& tempOnOff, TRtu6TimeTable& target);
+// Adds the actions of one loop's entries to a list, sharing identical actions with the loops
+// already in it: a street-lamp loop is switched on once per entry and off once, other loops
+// in pairs. False when an entry makes no action or the list is full.
+bool BuildLoopActions(const TOnOffInfo& entries, int loop, bool streetLamp,
+                      TRtu6ActionTable& list);
 
 // Plan equality as the user sees it: times of mode 0 are not compared, loops without a
 // schedule are equal whatever else they hold.
@@ -157,12 +152,6 @@ TBytes PlanItemPayload(const TRtu6ActionTable& list);
 // Items 51-55 back into the list: a count byte n, then n actions (and the list's dates when
 // n > 0). Bytes beyond that are ignored; fewer bytes than the count promises fail.
 bool LoadPlanItem(TRtu6ActionTable& list, const TBytes& payload, std::uint16_t streetLampLoops);
-// Item 50 as written: four count bytes (ordinary, weekend, holiday, temporary plan), then
-// their parts; the temporary plan goes only when it IsCurrent and has actions.
-TBytes FixedTimerPayload(const TRtu6TimeTable& table);
-// Item 50 as read: the four lists are emptied and decoded in order until one fails.
-bool LoadFixedTimerItem(TRtu6TimeTable& table, const TBytes& payload,
-                        std::uint16_t streetLampLoops);
 
 // ---- Plan status (items 58 and 70) ---------------------------------------------------------
 

@@ -8,7 +8,7 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "session/RtuBase.h"
+#include "protocol/DataObj.h"
 #include "schedules/Themes.h"
 
 // Time kinds of an action (bits 4-6 of its flags byte).

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "schedules/NightAxis.h"
 
 namespace {

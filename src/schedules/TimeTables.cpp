@@ -88,3 +88,28 @@ bool LoadListParts(TRtu6TimeTable& table, const TBytes& bytes, int lists,
     }
     return true;
 }
+
+TBytes FixedTimerPayload(const TRtu6TimeTable& table) {
+    TBytes counts, parts;
+    for (int i = 0; i < 4; ++i) {
+        const TRtu6ActionTable& list = table.List(i);
+        int count = 0;
+        TBytes part = ListPart(list, count);
+        if (!list.IsCurrent()) count = 0, part.clear();
+        counts.push_back(static_cast<char>(count));
+        parts += part;
+    }
+    return counts + parts;
+}
+
+bool LoadFixedTimerItem(TRtu6TimeTable& table, const TBytes& payload,
+                        std::uint16_t streetLampLoops) {
+    return payload.size() >= 4 && LoadListParts(table, payload, 4, streetLampLoops);
+}
+
+void TRtu6ThemesCRC::CopyTo(TRtu6TimeTable& table) const {
+    table.Updated = Now();
+    table.CurrentDateTime = RtuClock;
+    table.RtuWeek = RtuWeek;
+    table.CurrentThemeId = CurrentThemeId;
+}

@@ -6,7 +6,7 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "session/RtuBase.h"
+#include "protocol/DataObj.h"
 #include "schedules/ActionTables.h"
 
 // Base of the time tables.
@@ -63,3 +63,12 @@ private:
 // list that fails, and a list whose count promises more bytes than there are fails.
 bool LoadListParts(TRtu6TimeTable& table, const TBytes& bytes, int lists,
                    std::uint16_t streetLampLoops);
+
+// ---- Item 50 --------------------------------------------------------------------------------
+
+// Item 50 as written: four count bytes (ordinary, weekend, holiday, temporary plan), then
+// their parts; the temporary plan goes only when it IsCurrent and has actions.
+TBytes FixedTimerPayload(const TRtu6TimeTable& table);
+// Item 50 as read: the four lists are emptied and decoded in order until one fails.
+bool LoadFixedTimerItem(TRtu6TimeTable& table, const TBytes& payload,
+                        std::uint16_t streetLampLoops);

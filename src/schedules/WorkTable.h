@@ -9,7 +9,7 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "session/RtuBase.h"
+#include "protocol/DataObj.h"
 
 class TRtu6TimeTable;
 

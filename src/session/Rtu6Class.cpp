@@ -13,11 +13,6 @@ constexpr size_t kShortestStampedText = 14;  // texts up to this length keep the
 constexpr TDateTime kTenMinutes = 10 / kMinutesPerDay;
 constexpr TDateTime kTwentyMinutes = 20 / kMinutesPerDay;
 
-// Twelve-bit reading: the high nibble of the first byte is not part of the value.
-int Raw12(const TBytes& bytes) {
-    return (ByteAt(bytes, 0) & 0x0F) * 256 + ByteAt(bytes, 1);
-}
-
 }  // namespace
 
 TRtu6::TRtu6(int address, TIDataObj* station, const std::string& text)
@@ -54,26 +49,6 @@ bool TRtu6::ReplyMatchesRequest(const TBytes& request, const TBytes& reply) {
 }
 TDateTime TRtu6::DecodeBcdDateTime(const TBytes& bytes) {
     return Frame::DecodeBcdDateTime(bytes);
-}
-
-int TRtu6::DecodeRaw12(const TBytes& bytes) {
-    if (bytes.size() != 2) return 0xFFFF;
-    const int v = Raw12(bytes);
-    return v == 0xFFF ? 0xFFFF : v;
-}
-
-double TRtu6::DecodeVoltage(const TBytes& bytes) {
-    if (bytes.size() != 2) return 0;
-    const double volts = Raw12(bytes) * 0.0715;
-    if (volts > 380) return 380;
-    return volts < 20 ? 0 : volts;
-}
-
-double TRtu6::DecodeCurrent(const TBytes& bytes) {
-    if (bytes.size() != 2) return 0;
-    // The whole 16-bit reading against the limit: a reading above the range is full scale.
-    const int v = std::min(ByteAt(bytes, 0) * 256 + ByteAt(bytes, 1), 4095);
-    return v <= 40 ? 0 : v * 0.002327 / 2.1 / 5;
 }
 
 TBytes TRtu6::AddressBytes() const {

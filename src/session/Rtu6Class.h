@@ -42,10 +42,6 @@ public:
     static int ReplySourceAddress(const TBytes& frame);
     static bool ReplyMatchesRequest(const TBytes& request, const TBytes& reply);
     static TDateTime DecodeBcdDateTime(const TBytes& bytes);
-    // Twelve-bit readings of the generation-6 measuring inputs.
-    static int DecodeRaw12(const TBytes& bytes);
-    static double DecodeVoltage(const TBytes& bytes);
-    static double DecodeCurrent(const TBytes& bytes);
 
     // The class-level frame checks of this session's class, for callers that hold a session
     // (the sender thread).

@@ -6,6 +6,7 @@
 #include "session/Rtu6Class.h"
 #include "schedules/TimeTables.h"
 #include "stations/StationBase.h"
+#include "stations/StationPlans.h"
 
 namespace {
 

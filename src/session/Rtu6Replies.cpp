@@ -5,7 +5,7 @@
 #include <span>
 #include <unordered_map>
 
-#include "app/Logs.h"
+#include "base/Logs.h"
 #include "platform/Encoding.h"
 #include "protocol/Catalogue.h"
 #include "session/CompositeItems.h"
@@ -323,7 +323,7 @@ bool DecodeCustomMasks(const TReply& reply, const TBytes& data) {
 // ---- status ----
 
 bool DecodeLoopStatus(const TReply& reply, const TBytes& data) {
-    if (!CurrentStatus().DecodeLoopStatus(data, &reply.Session)) return false;
+    if (!CurrentStatus().DecodeLoopStatus(data, reply.Session.Station)) return false;
     CurrentStatus().Updated = Now();
     return true;
 }

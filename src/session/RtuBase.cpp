@@ -43,43 +43,6 @@ std::string TRtu::RtuDisplayName() const {
     return "";
 }
 
-int TRtu::DecodeRaw12(const TBytes& bytes) {
-    if (bytes.size() != 2) return 0xFFFF;
-    return ByteAt(bytes, 0) * 256 + ByteAt(bytes, 1);
-}
-
-double TRtu::DecodeEnergy(const TBytes& bytes) {
-    if (bytes.size() != 3 || !IsBcdText(bytes)) return 0;
-    return FromBcd(ByteAt(bytes, 0)) * 1000.0 + FromBcd(ByteAt(bytes, 1)) * 10.0 +
-           FromBcd(ByteAt(bytes, 2)) * 0.1;
-}
-
-double TRtu::DecodeVoltage(const TBytes& bytes) {
-    if (bytes.size() != 2) return 0;
-    const double v = (ByteAt(bytes, 0) * 256 + ByteAt(bytes, 1)) / 4095.0 * 292;
-    return std::clamp(v, 0.0, 292.0);
-}
-
-double TRtu::DecodeCurrent(const TBytes& bytes) {
-    if (bytes.size() != 2) return 0;
-    int v = std::min(ByteAt(bytes, 0) * 256 + ByteAt(bytes, 1), 4094);
-    if (v <= 40) v = 0;
-    return v / 4095.0;
-}
-
 std::string TRtu::ItemName(int /*item*/) {
     return kUnknownItemName;
-}
-
-double TRtu456::DecodeEnergy(const TBytes& bytes) {
-    return TryDecodeEnergy(bytes).value_or(0);
-}
-
-std::optional<double> TRtu456::TryDecodeEnergy(const TBytes& bytes) {
-    if (bytes.size() != 4) return std::nullopt;
-    TBytes digits;
-    for (unsigned char b : bytes) digits.push_back(static_cast<char>((b - 0x33) & 0xFF));
-    if (!IsBcdText(digits)) return std::nullopt;
-    const auto d = [&](size_t k) { return FromBcd(ByteAt(digits, k)); };
-    return d(3) * 10000.0 + d(2) * 100.0 + d(1) + d(0) / 100.0;
 }

@@ -9,14 +9,9 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
+#include "protocol/DataObj.h"
 
 class TStation;
-
-// Base of all persistent protocol and data objects.
-class TIDataObj {
-public:
-    virtual ~TIDataObj() = default;
-};
 
 // Session base for every controller generation: one controller of one station. It knows the
 // controller's address and, through its station, how the controller is reached.
@@ -55,11 +50,6 @@ public:
     // records). Never raises for bad data.
     virtual bool ParseReply(const TBytes& /*frame*/) { return false; }
 
-    // Value decoders of this generation family.
-    static int DecodeRaw12(const TBytes& bytes);
-    static double DecodeEnergy(const TBytes& bytes);
-    static double DecodeVoltage(const TBytes& bytes);
-    static double DecodeCurrent(const TBytes& bytes);
     static std::string ItemName(int item);
     static int ReplyKind(const TBytes& frame) {
         (void)frame;
@@ -71,12 +61,8 @@ public:
     }
 };
 
-// Session base for generations 4 to 6: energy comes as DL/T 645 meter bytes.
+// Session base for generations 4 to 6 (their energy comes as DL/T 645 meter bytes).
 class TRtu456 : public TRtu {
 public:
     using TRtu::TRtu;
-    // Four bytes, least significant first, each offset by 0x33, BCD: kWh with two decimals.
-    static double DecodeEnergy(const TBytes& bytes);
-    // The same reading, or none when the bytes are not one (where DecodeEnergy gives 0).
-    static std::optional<double> TryDecodeEnergy(const TBytes& bytes);
 };

@@ -5,9 +5,9 @@
 #include <map>
 #include <thread>
 
-#include "app/Logs.h"
-#include "app/UserDialogs.h"
-#include "comm/TaskSink.h"
+#include "base/Logs.h"
+#include "base/UserDialogs.h"
+#include "stations/TaskSink.h"
 #include "platform/CheckError.h"
 #include "platform/Encoding.h"
 #include "protocol/ByteUtils.h"

@@ -14,7 +14,7 @@
 
 #include "protocol/ByteUtils.h"
 #include "protocol/ItemPayloads.h"
-#include "session/RtuBase.h"
+#include "protocol/DataObj.h"
 
 class TIData;
 

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include "app/Logs.h"
+#include "base/Logs.h"
 #include "platform/Encoding.h"
+#include "protocol/Frame.h"
 #include "protocol/MeterFrames.h"
-#include "session/Rtu6Class.h"
+#include "protocol/WireValues.h"
 #include "stations/DataIntf.h"
 #include "stations/StationBase.h"
 
@@ -111,7 +112,7 @@ TBytes TRtu6Status::ImageBytes(size_t offset, size_t count) const {
 }
 
 int TRtu6Status::LightLevel() const {
-    return TRtu6::DecodeRaw12(ImageBytes(kLightOffset, 2));
+    return WireValue::Rtu6::DecodeRaw12(ImageBytes(kLightOffset, 2));
 }
 
 TBytes TRtu6Status::LcuStatusBytes() const {
@@ -119,12 +120,12 @@ TBytes TRtu6Status::LcuStatusBytes() const {
 }
 
 double TRtu6Status::Voltage(int phase) const {
-    return TRtu6::DecodeVoltage(ImageBytes(SlotOffset(phase), 2));
+    return WireValue::Rtu6::DecodeVoltage(ImageBytes(SlotOffset(phase), 2));
 }
 
 double TRtu6Status::Current(int k) const {
     if (k < 1 || k > kMaxCurrents) return 0;
-    return kCurrentRatio * TRtu6::DecodeCurrent(ImageBytes(SlotOffset(kPhaseCount + k), 2));
+    return kCurrentRatio * WireValue::Rtu6::DecodeCurrent(ImageBytes(SlotOffset(kPhaseCount + k), 2));
 }
 
 int TRtu6Status::AlarmCount() const {
@@ -155,7 +156,7 @@ int TRtu6Status::MeterCount() const {
 double TRtu6Status::Energy(int k) const {
     if (k < 1 || k > MeterCount()) return 0;
     const size_t offset = kMetersOffset + kMeterSize * static_cast<size_t>(k - 1);
-    return TRtu456::DecodeEnergy(ImageBytes(offset, kMeterSize));
+    return WireValue::Meter::DecodeEnergy(ImageBytes(offset, kMeterSize));
 }
 
 std::optional<double> TRtu6Status::MeterReading(int k) const {
@@ -163,7 +164,7 @@ std::optional<double> TRtu6Status::MeterReading(int k) const {
     const TBytes bytes =
         ImageBytes(kMetersOffset + kMeterSize * static_cast<size_t>(k - 1), kMeterSize);
     if (bytes == TBytes(kMeterSize, '\0')) return std::nullopt;
-    return TRtu456::TryDecodeEnergy(bytes);
+    return WireValue::Meter::TryDecodeEnergy(bytes);
 }
 
 // --- Decoders -----------------------------------------------------------------------------
@@ -180,9 +181,8 @@ void TRtu6Status::ClearEnergy() {
     std::fill_n(Data.begin() + kMeterCountOffset, 1 + kMeterSize * kMaxMeters, 0);
 }
 
-bool TRtu6Status::DecodeLoopStatus(const TBytes& data, const TRtu* session) {
+bool TRtu6Status::DecodeLoopStatus(const TBytes& data, const TStation* station) {
     ClearLoopStatus();
-    const TStation* station = session ? session->Station : nullptr;
     if (station == nullptr || data.size() < kHeaderSize) return false;
     std::copy_n(data.begin(), kHeaderSize, Data.begin());
     if (!StoreChannels(data, *station)) {
@@ -333,7 +333,7 @@ bool TRtu6Status::SaveToDatabase(int address) {
     TIData* store = GlobalStore();
     if (store == nullptr) return false;
     TBytes image = ImageBytes(0, kImageSize);
-    TRtu6::AppendCrc(image);
+    Frame::AppendCrc(image);
     const std::string where = " where RtuAddress = " + std::to_string(address);
     return store->ExecSql("delete from t_RtuStatus" + where) &&
            store->ExecSql("insert into t_RtuStatus (RtuAddress, Updated, Data) values (" +

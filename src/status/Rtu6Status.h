@@ -11,8 +11,10 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "session/RtuBase.h"
+#include "protocol/DataObj.h"
 #include "status/StatusHistory.h"
+
+class TStation;
 
 class TRtuStatus : public TIDataObj {
 public:
@@ -52,7 +54,7 @@ public:
     // --- Decoders: never raise; false leaves their part of the image zero ------------
     // Items 112 and 113; needs the session and its station for channel mapping and zero
     // offsets.
-    bool DecodeLoopStatus(const TBytes& data, const TRtu* session);
+    bool DecodeLoopStatus(const TBytes& data, const TStation* station);
     bool DecodeAlarms(const TBytes& data);
     bool DecodeEnergyData(const TBytes& data);
 

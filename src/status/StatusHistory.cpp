@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "session/Rtu6Class.h"
+#include "protocol/WireValues.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ double HistoryVoltage(std::uint8_t b) {
 double HistoryCurrent(std::uint8_t b) {
     const int raw = b * kCurrentScale;
     const TBytes reading{static_cast<char>(raw / 256), static_cast<char>(raw % 256)};
-    return TRtu6::DecodeCurrent(reading);
+    return WireValue::Rtu6::DecodeCurrent(reading);
 }
 
 }  // namespace

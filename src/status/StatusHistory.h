@@ -12,7 +12,7 @@
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "session/RtuBase.h"
+#include "protocol/DataObj.h"
 
 // printf-style formatting of one piece of a status text.
 std::string StatusFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

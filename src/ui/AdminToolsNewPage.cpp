@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "session/CurrentData.h"
 #include "session/ParameterInput.h"
 #include "session/Rtu6Class.h"

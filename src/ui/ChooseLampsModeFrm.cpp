@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "schedules/Rtu6Action.h"
 #include "schedules/ScheduleChecks.h"
 #include "schedules/SunTimes.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "schedules/ScheduleChecks.h"
 #include "schedules/SunTimes.h"
 #include "ui/ScheduleDialogParts.h"

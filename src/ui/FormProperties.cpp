@@ -14,8 +14,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
 #include "platform/Clock.h"
 #include "platform/ProfileFile.h"
 #include "ui/UiText.h"

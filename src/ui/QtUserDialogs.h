@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 
 class TfrmWaitMessage;
 class TfrmWaitForProgress;

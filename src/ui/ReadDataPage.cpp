@@ -15,9 +15,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/Logs.h"
+#include "base/Logs.h"
 #include "app/SystemInit.h"
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "platform/CheckError.h"
 #include "platform/Clock.h"
 #include "protocol/Catalogue.h"

@@ -11,7 +11,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "schedules/Rtu6Action.h"
 #include "stations/StationBase.h"
 #include "ui/DialogButtons.h"

@@ -5,8 +5,8 @@
 #include <QTranslator>
 #include <exception>
 
-#include "app/Logs.h"
-#include "app/UserDialogs.h"
+#include "base/Logs.h"
+#include "base/UserDialogs.h"
 #include "app/Version.h"
 #include "platform/CheckError.h"
 

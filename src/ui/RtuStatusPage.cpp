@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 #include <iterator>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "platform/Clock.h"
 #include "protocol/Catalogue.h"
 #include "schedules/ActionTables.h"

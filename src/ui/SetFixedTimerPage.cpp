@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/SystemInit.h"
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "platform/CheckError.h"
 #include "schedules/ActionTables.h"
 #include "schedules/NightAxis.h"
@@ -23,6 +23,7 @@
 #include "schedules/TimeTables.h"
 #include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
+#include "stations/StationPlans.h"
 #include "stations/udiTest.h"
 #include "ui/ChooseLampsModeFrm.h"
 #include "ui/ChooseLoopModeFrm.h"

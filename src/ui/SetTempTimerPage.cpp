@@ -10,7 +10,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "platform/CheckError.h"
 #include "schedules/NightAxis.h"
 #include "schedules/Rtu6Action.h"

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/SystemInit.h"
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "session/Rtu6Class.h"
 #include "stations/LampModeTexts.h"
 #include "stations/Station6Class.h"

@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 #include <iterator>
 
-#include "app/Settings.h"
-#include "app/UserDialogs.h"
+#include "base/Settings.h"
+#include "base/UserDialogs.h"
 #include "platform/Clock.h"
 #include "schedules/ActionTables.h"
 #include "session/CurrentData.h"

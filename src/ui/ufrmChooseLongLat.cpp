@@ -9,7 +9,7 @@
 #include <exception>
 
 #include "app/SystemInit.h"
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "protocol/ByteUtils.h"
 #include "stations/udiTest.h"
 #include "ui/DialogButtons.h"

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QVBoxLayout>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "schedules/Rtu6Action.h"
 #include "ui/DialogButtons.h"
 

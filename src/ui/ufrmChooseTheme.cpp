@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/SystemInit.h"
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "platform/CheckError.h"
 #include "schedules/NightAxis.h"
 #include "schedules/ThemeChart.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "ui/DialogButtons.h"
 #include "ui/UiText.h"
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "ui/DialogButtons.h"
 #include "ui/UiText.h"
 #include "ui/ufrmChooseLongLat.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "comm/CommSlots.h"
 #include "ui/DialogButtons.h"
 #include "ui/UiText.h"

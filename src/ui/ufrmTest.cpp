@@ -21,10 +21,10 @@
 #include <cmath>
 #include <exception>
 
-#include "app/Logs.h"
-#include "app/Settings.h"
+#include "base/Logs.h"
+#include "base/Settings.h"
 #include "app/SystemInit.h"
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "comm/FrameTrace.h"
 #include "comm/Links.h"
 #include "comm/ModeTiming.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/SystemInit.h"
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "platform/CheckError.h"
 #include "platform/Encoding.h"
 #include "protocol/ByteUtils.h"

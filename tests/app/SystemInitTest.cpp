@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "app/SingleInstance.h"
 #include "comm/CommSlots.h"
 #include "comm/ModeTiming.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
 #include "comm/UdpServer.h"
 #include "platform/Encoding.h"
 #include "support/TempDir.h"

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
-#include "app/Settings.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
+#include "base/Settings.h"
 #include "platform/Encoding.h"
 #include "protocol/Frame.h"
 #include "support/ControllerFrames.h"

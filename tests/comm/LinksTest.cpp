@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/Paths.h"
-#include "app/Settings.h"
+#include "base/Paths.h"
+#include "base/Settings.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
 #include "comm/ModeTiming.h"

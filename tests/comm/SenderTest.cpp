@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
 #include "comm/ModeTiming.h"
-#include "comm/TaskSink.h"
+#include "stations/TaskSink.h"
 #include "comm/WindowMessages.h"
 #include "platform/Encoding.h"
 #include "platform/MainThread.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Paths.h"
-#include "app/Settings.h"
+#include "base/Paths.h"
+#include "base/Settings.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
 #include "comm/FrameTrace.h"

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
 #include "comm/CommSlots.h"
 #include "comm/FrameTrace.h"
 #include "comm/ReaderThrd.h"

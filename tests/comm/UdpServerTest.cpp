@@ -7,9 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
-#include "app/Settings.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
+#include "base/Settings.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
 #include "comm/ModeTiming.h"

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "schedules/ActionTables.h"
 #include "schedules/ScheduleTestSupport.h"
 #include "schedules/TimeTables.h"
 #include "stations/Station6Class.h"
+#include "stations/StationPlans.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
 #include "platform/CheckError.h"
 #include "platform/Encoding.h"
 #include "schedules/ScheduleTestSupport.h"
 #include "schedules/TimeTables.h"
 #include "stations/Station6Class.h"
+#include "stations/StationPlans.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 namespace {
 

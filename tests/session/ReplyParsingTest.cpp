@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "protocol/Catalogue.h"
 #include "session/CurrentData.h"
 #include "protocol/Frame.h"
@@ -17,6 +17,7 @@
 #include "schedules/TimeTables.h"
 #include "schedules/WorkTable.h"
 #include "stations/Station6Class.h"
+#include "stations/StationPlans.h"
 #include "status/Rtu6Status.h"
 #include "support/ControllerFrames.h"
 #include "support/ParameterSamples.h"

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
 #include "session/Rtu6Class.h"
 #include "schedules/ActionTables.h"
 #include "schedules/SunTimes.h"
 #include "schedules/TimeTables.h"
 #include "stations/Station6Class.h"
+#include "stations/StationPlans.h"
 #include "support/RecordingStore.h"
 #include "support/TempDir.h"
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "platform/CheckError.h"
+#include "protocol/WireValues.h"
 #include "session/CurrentData.h"
 #include "protocol/Frame.h"
 #include "session/Rtu6Parameters.h"
@@ -311,33 +312,33 @@ TEST(SessionWithoutStore, CommandsRaise) {
 }
 
 TEST(SessionDecoders, MeasuredValues) {
-    EXPECT_DOUBLE_EQ(TRtu456::DecodeEnergy(Hex("33 33 33 33")), 0.0);
-    EXPECT_NEAR(TRtu456::DecodeEnergy(Hex("45 67 89 33")), 5634.12, 1e-9);
-    EXPECT_EQ(TRtu456::DecodeEnergy(Hex("45 67 89")), 0);
-    EXPECT_EQ(TRtu456::DecodeEnergy(Hex("DD 33 33 33")), 0);  // 0xAA after the offset
-    EXPECT_NEAR(TRtu::DecodeEnergy(Hex("12 34 56")), 12 * 1000 + 34 * 10 + 5.6, 1e-9);
-    EXPECT_EQ(TRtu::DecodeEnergy(Hex("12 A3 56")), 0);
+    EXPECT_DOUBLE_EQ(WireValue::Meter::DecodeEnergy(Hex("33 33 33 33")), 0.0);
+    EXPECT_NEAR(WireValue::Meter::DecodeEnergy(Hex("45 67 89 33")), 5634.12, 1e-9);
+    EXPECT_EQ(WireValue::Meter::DecodeEnergy(Hex("45 67 89")), 0);
+    EXPECT_EQ(WireValue::Meter::DecodeEnergy(Hex("DD 33 33 33")), 0);  // 0xAA after the offset
+    EXPECT_NEAR(WireValue::DecodeEnergy(Hex("12 34 56")), 12 * 1000 + 34 * 10 + 5.6, 1e-9);
+    EXPECT_EQ(WireValue::DecodeEnergy(Hex("12 A3 56")), 0);
 
-    EXPECT_NEAR(TRtu6::DecodeVoltage(Hex("0F FF")), 292.7925, 1e-9);
-    EXPECT_NEAR(TRtu6::DecodeVoltage(Hex("FF FF")), 292.7925, 1e-9);  // high nibble ignored
-    EXPECT_EQ(TRtu6::DecodeVoltage(Hex("00 FF")), 0);                 // 18.2325 V is below 20
-    EXPECT_NEAR(TRtu6::DecodeVoltage(Hex("01 18")), 280 * 0.0715, 1e-9);
-    EXPECT_EQ(TRtu6::DecodeVoltage(Hex("0F")), 0);
+    EXPECT_NEAR(WireValue::Rtu6::DecodeVoltage(Hex("0F FF")), 292.7925, 1e-9);
+    EXPECT_NEAR(WireValue::Rtu6::DecodeVoltage(Hex("FF FF")), 292.7925, 1e-9);  // high nibble ignored
+    EXPECT_EQ(WireValue::Rtu6::DecodeVoltage(Hex("00 FF")), 0);                 // 18.2325 V is below 20
+    EXPECT_NEAR(WireValue::Rtu6::DecodeVoltage(Hex("01 18")), 280 * 0.0715, 1e-9);
+    EXPECT_EQ(WireValue::Rtu6::DecodeVoltage(Hex("0F")), 0);
 
-    EXPECT_EQ(TRtu6::DecodeCurrent(Hex("00 28")), 0);
-    EXPECT_NEAR(TRtu6::DecodeCurrent(Hex("00 29")), 41 * 0.002327 / 2.1 / 5, 1e-12);
-    EXPECT_NEAR(TRtu6::DecodeCurrent(Hex("0F FF")), 0.9075, 1e-4);
+    EXPECT_EQ(WireValue::Rtu6::DecodeCurrent(Hex("00 28")), 0);
+    EXPECT_NEAR(WireValue::Rtu6::DecodeCurrent(Hex("00 29")), 41 * 0.002327 / 2.1 / 5, 1e-12);
+    EXPECT_NEAR(WireValue::Rtu6::DecodeCurrent(Hex("0F FF")), 0.9075, 1e-4);
     // The current has no 12-bit mask: a reading above the range is the limit, not its low bits.
-    EXPECT_NEAR(TRtu6::DecodeCurrent(Hex("10 29")), 0.9075, 1e-4);
-    EXPECT_NEAR(TRtu6::DecodeCurrent(Hex("FF FF")), 0.9075, 1e-4);
+    EXPECT_NEAR(WireValue::Rtu6::DecodeCurrent(Hex("10 29")), 0.9075, 1e-4);
+    EXPECT_NEAR(WireValue::Rtu6::DecodeCurrent(Hex("FF FF")), 0.9075, 1e-4);
 
-    EXPECT_EQ(TRtu6::DecodeRaw12(Hex("01 23")), 0x123);
-    EXPECT_EQ(TRtu6::DecodeRaw12(Hex("F1 23")), 0x123);
-    EXPECT_EQ(TRtu6::DecodeRaw12(Hex("0F FF")), 0xFFFF);
-    EXPECT_EQ(TRtu6::DecodeRaw12(Hex("01")), 0xFFFF);
-    EXPECT_EQ(TRtu::DecodeRaw12(Hex("0F FF")), 0x0FFF);
+    EXPECT_EQ(WireValue::Rtu6::DecodeRaw12(Hex("01 23")), 0x123);
+    EXPECT_EQ(WireValue::Rtu6::DecodeRaw12(Hex("F1 23")), 0x123);
+    EXPECT_EQ(WireValue::Rtu6::DecodeRaw12(Hex("0F FF")), 0xFFFF);
+    EXPECT_EQ(WireValue::Rtu6::DecodeRaw12(Hex("01")), 0xFFFF);
+    EXPECT_EQ(WireValue::DecodeRaw12(Hex("0F FF")), 0x0FFF);
 
-    EXPECT_NEAR(TRtu::DecodeVoltage(Hex("0F FF")), 292, 1e-9);
-    EXPECT_NEAR(TRtu::DecodeCurrent(Hex("0F FF")), 4094 / 4095.0, 1e-12);
-    EXPECT_EQ(TRtu::DecodeCurrent(Hex("00 28")), 0);
+    EXPECT_NEAR(WireValue::DecodeVoltage(Hex("0F FF")), 292, 1e-9);
+    EXPECT_NEAR(WireValue::DecodeCurrent(Hex("0F FF")), 4094 / 4095.0, 1e-12);
+    EXPECT_EQ(WireValue::DecodeCurrent(Hex("00 28")), 0);
 }

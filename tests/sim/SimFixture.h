@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
 #include "sim/ItemHandler.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-#include "comm/TaskSink.h"
+#include "stations/TaskSink.h"
 #include "platform/CheckError.h"
 #include "platform/Encoding.h"
 #include "platform/ProfileFile.h"

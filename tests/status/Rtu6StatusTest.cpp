@@ -6,10 +6,10 @@
 #include <optional>
 #include <random>
 
-#include "app/Logs.h"
-#include "app/Paths.h"
+#include "base/Logs.h"
+#include "base/Paths.h"
 #include "platform/Encoding.h"
-#include "session/Rtu6Class.h"
+#include "protocol/WireValues.h"
 #include "stations/Station6Class.h"
 #include "support/ControllerFrames.h"
 #include "support/TempDir.h"
@@ -46,7 +46,7 @@ TBytes LoopReply(const std::string& head, const std::string& lamps,
 
 class Rtu6StatusTest : public testing::Test {
 protected:
-    TRtu6* Session() { return Station_.Rtu(1); }
+    const TStation* Station() const { return &Station_; }
     TScopedManualClock Clock_{EncodeDateTime(2025, 1, 1, 10, 0, 0)};
     TStation6Test Station_;
     TRtu6Status Status_;
@@ -58,7 +58,7 @@ TEST_F(Rtu6StatusTest, ShowsAFullLoopStatus) {
     ASSERT_TRUE(Status_.DecodeLoopStatus(
         LoopReply("01 05 80 03 01 02 34", "5A C3",
                   {0x0C00, 0x0C10, 0x8BFF, 0x0400, 0x0028, 0x0800, 0x0000, 0x0FFF, 0x0100}),
-        Session()));
+        Station()));
     EXPECT_EQ(Status_.InputState(), 0x0105);
     EXPECT_EQ(Status_.LightLevel(), 0x234);
     EXPECT_EQ(Status_.StatusText(),
@@ -78,7 +78,7 @@ TEST_F(Rtu6StatusTest, ShowsAFullLoopStatus) {
 
 TEST_F(Rtu6StatusTest, ShowsClosedDoorAndUnmeasuredLight) {
     ASSERT_TRUE(
-        Status_.DecodeLoopStatus(LoopReply("00 00 00 00 00 0F FF", "", {0, 0, 0}), Session()));
+        Status_.DecodeLoopStatus(LoopReply("00 00 00 00 00 0F FF", "", {0, 0, 0}), Station()));
     EXPECT_FALSE(Status_.DoorOpen());
     EXPECT_EQ(Status_.LightLevel(), 0xFFFF);
     const std::string text = Status_.StatusText();
@@ -88,7 +88,7 @@ TEST_F(Rtu6StatusTest, ShowsClosedDoorAndUnmeasuredLight) {
 
 TEST_F(Rtu6StatusTest, ClearsTheFlagBitOfAChannel) {
     ASSERT_TRUE(
-        Status_.DecodeLoopStatus(LoopReply("00 00 00 00 00 00 00", "", {0x8FFF, 0, 0}), Session()));
+        Status_.DecodeLoopStatus(LoopReply("00 00 00 00 00 00 00", "", {0x8FFF, 0, 0}), Station()));
     EXPECT_EQ(Status_.Data[13], 0x0F);
     EXPECT_EQ(Status_.Data[14], 0xFF);
     EXPECT_NEAR(Status_.VoltageA(), 292.79, 0.005);
@@ -98,10 +98,10 @@ TEST_F(Rtu6StatusTest, PutsCurrentInputsWhereTheStationWiresThem) {
     Station_.Loop(2)->AmpIndexOfPhase[2] = 1;   // input 1 measures loop 2 phase C: slot 9
     Station_.Loop(16)->AmpIndexOfPhase[0] = 2;  // loop 16 has no place in the image
     ASSERT_TRUE(Status_.DecodeLoopStatus(
-        LoopReply("00 00 00 00 00 00 00", "", {0, 0, 0, 0x0400, 0x0800, 0, 0, 0}), Session()));
+        LoopReply("00 00 00 00 00 00 00", "", {0, 0, 0, 0x0400, 0x0800, 0, 0, 0}), Station()));
     EXPECT_EQ(Status_.Current(1), 0);
-    EXPECT_DOUBLE_EQ(Status_.Current(6), 5 * TRtu6::DecodeCurrent(Hex("04 00")));
-    EXPECT_DOUBLE_EQ(Status_.Current(2), 5 * TRtu6::DecodeCurrent(Hex("08 00")))
+    EXPECT_DOUBLE_EQ(Status_.Current(6), 5 * WireValue::Rtu6::DecodeCurrent(Hex("04 00")));
+    EXPECT_DOUBLE_EQ(Status_.Current(2), 5 * WireValue::Rtu6::DecodeCurrent(Hex("08 00")))
         << "an input wired beyond the image stays in its own slot";
     EXPECT_EQ(Status_.Current(0), 0);
     EXPECT_EQ(Status_.Current(30), 0);
@@ -116,7 +116,7 @@ TEST_F(Rtu6StatusTest, SubtractsZeroReadings) {
     ASSERT_TRUE(Status_.DecodeLoopStatus(
         LoopReply("00 00 00 00 00 00 00", "",
                   {0x0010, 0x0C10, 0x0C00, 0x0400, 0x0400, 0x0400, 0x0400}),
-        Session()));
+        Station()));
     const auto word = [&](size_t offset) {
         return Status_.Data[offset] * 256 + Status_.Data[offset + 1];
     };
@@ -149,22 +149,19 @@ TEST_F(Rtu6StatusTest, RefusesBadLoopStatusAndClearsIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Status_.Data.fill(0xEE);
-        EXPECT_FALSE(Status_.DecodeLoopStatus(c.data, Session()));
+        EXPECT_FALSE(Status_.DecodeLoopStatus(c.data, Station()));
         EXPECT_TRUE(AllBytes(Status_, 0, kLoopPart, 0));
         EXPECT_TRUE(AllBytes(Status_, kLoopPart, TRtu6Status::kImageSize, 0xEE))
             << "alarm entries, meters and the rest stay";
     }
 }
 
-TEST_F(Rtu6StatusTest, NeedsASessionWithAStation) {
+TEST_F(Rtu6StatusTest, NeedsAStation) {
     const TBytes good = LoopReply("12 34 00 00 00 00 00", "", {1, 2, 3});
-    TRtu6 loose(1, nullptr, "");
     Status_.Data.fill(0xEE);
     EXPECT_FALSE(Status_.DecodeLoopStatus(good, nullptr));
     EXPECT_TRUE(AllBytes(Status_, 0, kLoopPart, 0));
-    EXPECT_FALSE(Status_.DecodeLoopStatus(good, &loose));
-    EXPECT_TRUE(AllBytes(Status_, 0, kLoopPart, 0));
-    EXPECT_TRUE(Status_.DecodeLoopStatus(good, Session()));
+    EXPECT_TRUE(Status_.DecodeLoopStatus(good, Station()));
     EXPECT_EQ(Status_.InputState(), 0x1234);
 }
 
@@ -446,7 +443,7 @@ TEST_F(Rtu6StatusTest, TakesAnyBytes) {
             data[7] = static_cast<char>(random() % 5);
             data[8] = static_cast<char>(3 + random() % 30);
         }
-        if (!Status_.DecodeLoopStatus(data, Session())) {
+        if (!Status_.DecodeLoopStatus(data, Station())) {
             ASSERT_TRUE(AllBytes(Status_, 0, kLoopPart, 0));
         }
         if (!Status_.DecodeAlarms(data)) {

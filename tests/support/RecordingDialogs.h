@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 
 class RecordingDialogs : public TUserDialogs {
 public:

@@ -13,7 +13,7 @@
 #include "app/SystemInit.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "ui/udlgSure.h"
 #include "ui/ufrmChooseLongLat.h"
 #include "ui/ufrmGetString.h"

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <string>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "app/SystemInit.h"
 #include "schedules/SunTimes.h"
 #include "support/RecordingDialogs.h"

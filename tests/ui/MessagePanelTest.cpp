@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "WindowFixture.h"
-#include "app/Logs.h"
+#include "base/Logs.h"
 #include "comm/CommView.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"

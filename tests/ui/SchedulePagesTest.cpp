@@ -33,6 +33,7 @@
 #include "session/CurrentData.h"
 #include "sim/SimState.h"
 #include "stations/Station6Class.h"
+#include "stations/StationPlans.h"
 #include "support/ChildProcess.h"
 #include "ui/MessagePanel.h"
 #include "ui/SetFixedTimerPage.h"

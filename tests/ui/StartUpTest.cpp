@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "WindowFixture.h"
-#include "app/Settings.h"
+#include "base/Settings.h"
 #include "comm/ModeTiming.h"
 #include "comm/UdpServer.h"
 #include "comm/WindowMessages.h"

@@ -20,7 +20,7 @@
 #include <sstream>
 
 #include "SimWindowFixture.h"
-#include "app/Logs.h"
+#include "base/Logs.h"
 #include "app/SystemInit.h"
 #include "comm/UdpServer.h"
 #include "session/Rtu6Class.h"

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 
 #include "WindowFixture.h"
-#include "app/Logs.h"
+#include "base/Logs.h"
 #include "ui/ReadDataPage.h"
 
 namespace {

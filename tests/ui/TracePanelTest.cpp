@@ -12,8 +12,8 @@
 #include <string>
 
 #include "SimWindowFixture.h"
-#include "app/Logs.h"
-#include "app/Settings.h"
+#include "base/Logs.h"
+#include "base/Settings.h"
 #include "app/SystemInit.h"
 #include "comm/FrameTrace.h"
 #include "platform/Encoding.h"

@@ -11,7 +11,7 @@
 
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "stations/udiTest.h"
 #include "ui/ufrmTest.h"
 

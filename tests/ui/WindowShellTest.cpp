@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "WindowFixture.h"
-#include "app/UserDialogs.h"
+#include "base/UserDialogs.h"
 #include "ui/QtUserDialogs.h"
 #include "ui/RtuApplication.h"
 

@@ -1,11 +1,11 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "platform/ProfileFile.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "comm/TaskSink.h"
+#include "stations/TaskSink.h"
 
 #include <atomic>
 

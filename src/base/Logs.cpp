@@ -1,4 +1,4 @@
-#include "app/Logs.h"
+#include "base/Logs.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 

@@ -1,4 +1,4 @@
-#include "app/Logs.h"
+#include "base/Logs.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "support/TempDir.h"

@@ -1,11 +1,11 @@
-#include "app/Settings.h"
+#include "base/Settings.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "platform/ProfileFile.h"
 #include "support/TempDir.h"
 

@@ -10,7 +10,7 @@
 
 #include "base/Paths.h"
 #include "protocol/Catalogue.h"
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "protocol/Frame.h"
 #include "session/Rtu6Class.h"
 #include "stations/Station6Class.h"

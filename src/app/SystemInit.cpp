@@ -9,15 +9,18 @@
 #include "app/SingleInstance.h"
 #include "base/UserDialogs.h"
 #include "comm/CommSlots.h"
+#include "comm/RoadContext.h"
 #include "comm/ModeTiming.h"
 #include "platform/CheckError.h"
+#include "session/Rtu6Class.h"
+#include "session/SessionBook.h"
 #include "stations/Station6Class.h"
 #include "stations/udiTest.h"
 
 namespace {
 
 TSingleInstanceGuard gGuard;
-std::unique_ptr<TStation6Test> gStation;
+std::unique_ptr<TSessionBook> gBook;
 std::unique_ptr<TIDataTest> gStore;
 
 std::unique_ptr<TIDataTest> OpenStore() {
@@ -57,10 +60,12 @@ void InitSystem() {
     SaveSettings();
     ResetCommSlots();
     SetGlobalStore(nullptr);
+    UseRoadContext(nullptr, nullptr);
     gStore.reset();
-    gStation = std::make_unique<TStation6Test>(TStationInfo());
+    gBook = std::make_unique<TSessionBook>();
     UseDirectModeTiming();
     gStore = OpenStore();
+    UseRoadContext(gBook.get(), gStore.get());
     RaiseIf(gStore == nullptr, kStoreUnusableMessage);
     SetGlobalStore(gStore.get());
 }
@@ -72,33 +77,67 @@ void DoneSystem() {
         ShowError("DoneSystem", e.what());
     }
     SetGlobalStore(nullptr);
+    UseRoadContext(nullptr, nullptr);
     gStore.reset();
-    gStation.reset();
+    gBook.reset();
 }
 
 bool SelectStoredStation(int number) {
     TStoredStation stored;
-    if (!gStation || !gStore || !gStore->ReadStation(number, stored)) return false;
-    gStation->SetStationId(number);
-    gStation->SetName(stored.Name);
-    gStation->SetLinkKind(stored.LinkKind);
-    gStation->SetRtuAddress(1, stored.RtuAddress);
-    gStation->SetPhoneNumber(stored.PhoneNumber);
+    if (!gBook || !gStore || !gStore->ReadStation(number, stored)) return false;
+    gBook->Select(number);
+    TStation6Test& station = gBook->CurrentStation();
+    station.SetStationId(number);
+    station.SetName(stored.Name);
+    station.SetLinkKind(stored.LinkKind);
+    station.SetRtuAddress(1, stored.RtuAddress);
+    station.SetPhoneNumber(stored.PhoneNumber);
     // A GPRS terminal is known by the number it registers with.
-    gStation->SetDeviceId(stored.PhoneNumber);
-    gStation->SetIpAddress(stored.IpAddress);
-    gStation->SetIpPort(stored.IpPort);
-    gStation->SetStreetLampMask(stored.LoopsMask);
-    gStation->LampsMask().Clear();
+    station.SetDeviceId(stored.PhoneNumber);
+    station.SetIpAddress(stored.IpAddress);
+    station.SetIpPort(stored.IpPort);
+    station.SetStreetLampMask(stored.LoopsMask);
+    station.LampsMask().Clear();
     return true;
 }
 
+TSessionBook* Sessions() {
+    return gBook.get();
+}
+TStationSession* CurrentSession() {
+    return gBook ? &gBook->Current() : nullptr;
+}
 TStation6Test* CurrentStation() {
-    return gStation.get();
+    return gBook ? &gBook->CurrentStation() : nullptr;
 }
 TRtu6* CurrentRtu() {
-    return gStation ? gStation->Rtu(1) : nullptr;
+    return gBook ? gBook->Current().Rtu(1) : nullptr;
 }
 TIDataTest* LocalStore() {
     return gStore.get();
+}
+
+TReplyRecords& CurrentRecords() {
+    // Outside InitSystem..DoneSystem the window has no session; its pages read records that
+    // stay empty.
+    static TReplyRecords none;
+    return gBook ? gBook->Current().Records() : none;
+}
+TRtu6Status& CurrentStatus() {
+    return CurrentRecords().Status;
+}
+TRtu6TimeTable& CurrentTimeTable() {
+    return CurrentRecords().TimeTable;
+}
+TRtu6ThemesCRC& CurrentPlanStatus() {
+    return CurrentRecords().PlanStatus;
+}
+TRtu6TimeStatusTable& CurrentWorkTable() {
+    return CurrentRecords().WorkTable;
+}
+TRtu6Parameters& CurrentParameters() {
+    return CurrentRecords().Parameters;
+}
+void ClearCurrentData() {
+    CurrentRecords().Clear();
 }

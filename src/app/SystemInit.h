@@ -1,10 +1,18 @@
 #pragma once
-// The start and end of the program and of its shared objects: the current station with its
-// session, the store, the settings.
+// The start and end of the program and of its shared objects: the book of station sessions
+// with the window's current one, the store, the settings.
 
 class TStation6Test;
 class TRtu6;
 class TIDataTest;
+class TSessionBook;
+class TStationSession;
+struct TReplyRecords;
+class TRtu6Status;
+class TRtu6TimeTable;
+class TRtu6ThemesCRC;
+class TRtu6TimeStatusTable;
+class TRtu6Parameters;
 
 inline constexpr const char* kStoreUnusableMessage = "无法连接到数据库, 请检查后再试.";
 
@@ -22,11 +30,26 @@ void InitSystem();
 // At the main window's end: saves the settings and frees the shared objects.
 void DoneSystem();
 
-// Copies the stored station's values into the current station (the one the session belongs
-// to), as selecting it in the station list does. False when there is no such station.
+// Makes the stored station's session the current one and copies the stored values into its
+// station, as selecting it in the station list does. False when there is no such station.
 bool SelectStoredStation(int number);
 
-// The shared objects; nullptr outside InitSystem..DoneSystem.
+// The shared objects; nullptr outside InitSystem..DoneSystem. The current station, session
+// and controller session are the book's current entry.
+TSessionBook* Sessions();
+TStationSession* CurrentSession();
 TStation6Test* CurrentStation();
 TRtu6* CurrentRtu();
 TIDataTest* LocalStore();
+
+// The records of the current session: what its last replies said. The reply parser (sender
+// thread) fills them field by field; the window reads a record when the item's WM_DATA_ITEM
+// arrives.
+TReplyRecords& CurrentRecords();
+TRtu6Status& CurrentStatus();
+TRtu6TimeTable& CurrentTimeTable();
+TRtu6ThemesCRC& CurrentPlanStatus();
+TRtu6TimeStatusTable& CurrentWorkTable();
+TRtu6Parameters& CurrentParameters();
+// Puts every record of the current session back to its start-up state.
+void ClearCurrentData();

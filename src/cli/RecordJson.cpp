@@ -4,7 +4,6 @@
 
 #include "app/SystemInit.h"
 #include "protocol/Catalogue.h"
-#include "session/CurrentData.h"
 #include "session/Rtu6Parameters.h"
 #include "schedules/ActionTables.h"
 #include "schedules/TimeTables.h"

@@ -4,7 +4,7 @@
 
 #include "base/Logs.h"
 #include "base/Settings.h"
-#include "app/SystemInit.h"
+#include "comm/RoadContext.h"
 #include "protocol/Catalogue.h"
 #include "protocol/Frame.h"
 #include "session/Rtu6Class.h"
@@ -118,7 +118,7 @@ TFrameTraceQueue& FrameTraceQueue() {
 std::vector<TTraceLine> FlushFrameTrace(bool toFile) {
     std::vector<TTracedFrame> frames = FrameTraceQueue().TakeAll();
     if (frames.empty()) return {};
-    const bool serialTimeStamp = CurrentRtu() != nullptr && CurrentRtu()->HasTimeStamp();
+    const bool serialTimeStamp = RoadSession() != nullptr && RoadSession()->HasTimeStamp();
     const std::string portName = Settings().PortName;
     std::vector<TTraceLine> lines;
     lines.reserve(frames.size());

@@ -7,7 +7,7 @@
 
 #include "base/Logs.h"
 #include "base/Settings.h"
-#include "app/SystemInit.h"
+#include "comm/RoadContext.h"
 #include "base/UserDialogs.h"
 #include "comm/AllowedNetworks.h"
 #include "comm/CommSlots.h"
@@ -205,7 +205,7 @@ void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int s
     }
     std::string_view rest(bytes);
     AnswerTestRequest(rest, senderAddress, senderPort);
-    TIDataTest* store = LocalStore();
+    TIDataTest* store = RoadStore();
     if (!store) return;
     const std::string from =
         senderAddress + kRouteSeparator + std::to_string(senderPort) + kRouteSeparator;
@@ -242,7 +242,7 @@ std::string SendGprsDatagram(const TBytes& frameText) {
     if (address.empty() || port <= 0) return "发送GPRS数据失败(对应的RTU尚未注册成功).";
     const std::string id = GetField(frameText, 3, kRouteSeparator);
     const TBytes frame = GetFieldsFrom(frameText, 4, kRouteSeparator);
-    const int kind = CurrentRtu() ? CurrentRtu()->ProtocolKind : kProtocolRtu6;
+    const int kind = RoadSession() ? RoadSession()->ProtocolKind : kProtocolRtu6;
     const TBytes datagram =
         TBytes(kDataOutHeader) + id + kEnvelopeEnd + ScrambleForSend(frame, kind);
     if (!gSocket.SendTo(address, port, datagram)) {

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "base/Logs.h"
-#include "app/SystemInit.h"
+#include "comm/RoadContext.h"
 #include "comm/CommSlots.h"
 #include "comm/CommView.h"
 #include "comm/FrameTrace.h"
@@ -52,19 +52,19 @@ bool Expired(TDateTime now, TDateTime from, std::int64_t limitMs) {
 }
 
 TRtu6& Session() {
-    TRtu6* rtu = CurrentRtu();
+    TRtu6* rtu = RoadSession();
     if (rtu == nullptr) RaiseError();
     return *rtu;
 }
 
 TStation6Test& Station() {
-    TStation6Test* station = CurrentStation();
+    TStation6Test* station = RoadStation();
     if (station == nullptr) RaiseError();
     return *station;
 }
 
 TIDataTest& Store() {
-    TIDataTest* store = LocalStore();
+    TIDataTest* store = RoadStore();
     if (store == nullptr) RaiseError(kNoStoreMessage);
     return *store;
 }

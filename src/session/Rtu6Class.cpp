@@ -4,6 +4,7 @@
 
 #include "protocol/Catalogue.h"
 #include "protocol/Frame.h"
+#include "session/ReplyRecords.h"
 #include "stations/DataIntf.h"
 #include "stations/StationBase.h"
 
@@ -16,8 +17,22 @@ constexpr TDateTime kTwentyMinutes = 20 / kMinutesPerDay;
 }  // namespace
 
 TRtu6::TRtu6(int address, TIDataObj* station, const std::string& text)
-    : TRtu456(address, station, text) {
+    : TRtu456(address, station, text),
+      OwnRecords_(std::make_unique<TReplyRecords>()),
+      Records_(OwnRecords_.get()) {
     ProtocolKind = kProtocolRtu6;
+}
+
+TRtu6::~TRtu6() = default;
+
+void TRtu6::UseRecords(TReplyRecords* records) {
+    if (records == nullptr) {
+        if (!OwnRecords_) OwnRecords_ = std::make_unique<TReplyRecords>();
+        Records_ = OwnRecords_.get();
+        return;
+    }
+    Records_ = records;
+    OwnRecords_.reset();
 }
 
 std::string TRtu6::ItemName(int item) {

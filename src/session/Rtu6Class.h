@@ -6,6 +6,7 @@
 // they build.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -25,10 +26,12 @@ class TRtu6AdvancedOptions;
 class TRtu6WarningParameters;
 class TRtu6RestartPowerFlag;
 class TRtu6LCUPhaseTable;
+struct TReplyRecords;
 
 class TRtu6 : public TRtu456 {
 public:
     TRtu6(int address, TIDataObj* station, const std::string& text);
+    ~TRtu6() override;
 
     // --- Class level -------------------------------------------------------------------
     static int AddressSize() { return 1; }
@@ -158,8 +161,14 @@ public:
     void SendWarningParameters(const TRtu6WarningParameters& parameters);
     void SendRestartPowerFlag(const TRtu6RestartPowerFlag& flag);
     void SendLcuPhaseTable(const TRtu6LCUPhaseTable& table);
-    // The alarm settings of the current parameters record.
+    // The alarm settings of this session's parameters record.
     void SendWarningSettings();
+
+    // The records this session's replies are decoded into: its station session's, or (a
+    // session on its own) records of its own.
+    TReplyRecords& Records() const { return *Records_; }
+    // Decode into these from now on (they outlive the session); nullptr: its own again.
+    void UseRecords(TReplyRecords* records);
 
     // The frame that holds the packets of a multi-packet reply collected so far.
     TBytes PendingPackets;
@@ -188,6 +197,9 @@ private:
                     TRtu6TimeTable& table) const;
     TBytes TimeStampNow() const;
     TBytes WithRoute(const TBytes& frame) const;
+
+    std::unique_ptr<TReplyRecords> OwnRecords_;
+    TReplyRecords* Records_;
 };
 
 class TRtu61 : public TRtu6 {

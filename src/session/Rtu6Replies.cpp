@@ -1,4 +1,4 @@
-// Read replies of the generation-6 controller into the current-data records, and the writes
+// Read replies of the generation-6 controller into its session's reply records, and the writes
 // of the composite and alarm records.
 
 #include <exception>
@@ -9,7 +9,7 @@
 #include "platform/Encoding.h"
 #include "protocol/Catalogue.h"
 #include "session/CompositeItems.h"
-#include "session/CurrentData.h"
+#include "session/ReplyRecords.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "protocol/WireValues.h"
@@ -20,18 +20,15 @@
 
 namespace {
 
-// What a decoder works on: the session the reply belongs to and its station's street-lamp
-// loops.
+// What a decoder works on: the session the reply belongs to, the records it fills and its
+// station's street-lamp loops.
 struct TReply {
     TRtu6& Session;
+    TReplyRecords& Records;
     std::uint16_t StreetLampLoops;
 };
 
 using TDecoder = bool (*)(const TReply& reply, const TBytes& data);
-
-TRtu6Parameters& Params() {
-    return CurrentParameters();
-}
 
 bool OneByte(const TBytes& data) {
     return data.size() == 1;
@@ -40,13 +37,13 @@ bool OneByte(const TBytes& data) {
 // ---- plans, clock and plan status ----
 
 bool DecodeTimeTable(const TReply& reply, const TBytes& data) {
-    if (!CurrentTimeTable().LoadFromBytes(data, reply.StreetLampLoops)) return false;
-    CurrentTimeTable().Updated = Now();
+    if (!reply.Records.TimeTable.LoadFromBytes(data, reply.StreetLampLoops)) return false;
+    reply.Records.TimeTable.Updated = Now();
     return true;
 }
 
 bool DecodeFixedTimer(const TReply& reply, const TBytes& data) {
-    return data.size() >= 4 && LoadFixedTimerItem(CurrentTimeTable(), data, reply.StreetLampLoops);
+    return data.size() >= 4 && LoadFixedTimerItem(reply.Records.TimeTable, data, reply.StreetLampLoops);
 }
 
 bool DecodePlanList(TRtu6ActionTable& list, const TReply& reply, const TBytes& data) {
@@ -54,7 +51,7 @@ bool DecodePlanList(TRtu6ActionTable& list, const TReply& reply, const TBytes& d
 }
 
 bool DecodeTempOnOff(const TReply& reply, const TBytes& data) {
-    TRtu6ActionTable& list = CurrentTimeTable().TemporaryOnOff();
+    TRtu6ActionTable& list = reply.Records.TimeTable.TemporaryOnOff();
     if (!DecodePlanList(list, reply, data)) return false;
     if (reply.Session.Station) reply.Session.Station->SetTemporaryOnOff(list.Count() > 0);
     return true;
@@ -62,38 +59,38 @@ bool DecodeTempOnOff(const TReply& reply, const TBytes& data) {
 
 template <int kList>
 bool DecodePlan(const TReply& reply, const TBytes& data) {
-    return DecodePlanList(CurrentTimeTable().List(kList), reply, data);
+    return DecodePlanList(reply.Records.TimeTable.List(kList), reply, data);
 }
 
-bool DecodePlanStatus(const TReply&, const TBytes& data) {
+bool DecodePlanStatus(const TReply& reply, const TBytes& data) {
     TRtu6ThemesCRC status;
     if (!status.LoadFromBytes(data)) return false;
-    CurrentPlanStatus() = status;
-    status.CopyTo(CurrentTimeTable());
+    reply.Records.PlanStatus = status;
+    status.CopyTo(reply.Records.TimeTable);
     return true;
 }
 
-bool DecodeWorkTable(const TReply&, const TBytes& data) {
-    if (!CurrentWorkTable().LoadFromBytes(data)) return false;
-    CurrentWorkTable().ReadAt = Now();
+bool DecodeWorkTable(const TReply& reply, const TBytes& data) {
+    if (!reply.Records.WorkTable.LoadFromBytes(data)) return false;
+    reply.Records.WorkTable.ReadAt = Now();
     return true;
 }
 
-bool DecodePerformMode(const TReply&, const TBytes& data) {
+bool DecodePerformMode(const TReply& reply, const TBytes& data) {
     const auto mode = WireValue::PerformMode(data);
     if (!mode) return false;
-    CurrentPlanStatus().PerformMode = *mode;
+    reply.Records.PlanStatus.PerformMode = *mode;
     return true;
 }
 
-bool DecodeWeekendDays(const TReply&, const TBytes& data) {
+bool DecodeWeekendDays(const TReply& reply, const TBytes& data) {
     if (!OneByte(data)) return false;
-    CurrentPlanStatus().WeekendDays = ByteAt(data, 0) & 0x7F;
+    reply.Records.PlanStatus.WeekendDays = ByteAt(data, 0) & 0x7F;
     return true;
 }
 
-bool DecodeCurrentPlan(const TReply&, const TBytes& data) {
-    return CurrentPlanStatus().LoadCurrentPlanCode(data);
+bool DecodeCurrentPlan(const TReply& reply, const TBytes& data) {
+    return reply.Records.PlanStatus.LoadCurrentPlanCode(data);
 }
 
 // A clock that is no date is put right at once; the reply itself is refused.
@@ -108,20 +105,20 @@ bool DecodeRtuClock(const TReply& reply, const TBytes& data) {
         }
         return false;
     }
-    CurrentPlanStatus().RtuClock = clock;
-    CurrentPlanStatus().RtuWeek = ByteAt(data, 7);
+    reply.Records.PlanStatus.RtuClock = clock;
+    reply.Records.PlanStatus.RtuWeek = ByteAt(data, 7);
     return true;
 }
 
-bool DecodeStdOnCorrection(const TReply&, const TBytes& data) {
+bool DecodeStdOnCorrection(const TReply& reply, const TBytes& data) {
     if (!OneByte(data)) return false;
-    CurrentPlanStatus().StdOnCorrection = WireValue::SignedByte(data);
+    reply.Records.PlanStatus.StdOnCorrection = WireValue::SignedByte(data);
     return true;
 }
 
-bool DecodeStdOffCorrection(const TReply&, const TBytes& data) {
+bool DecodeStdOffCorrection(const TReply& reply, const TBytes& data) {
     if (!OneByte(data)) return false;
-    CurrentPlanStatus().StdOffCorrection = WireValue::SignedByte(data);
+    reply.Records.PlanStatus.StdOffCorrection = WireValue::SignedByte(data);
     return true;
 }
 
@@ -134,14 +131,14 @@ bool StoreScaled(double& field, const TBytes& data, double scale, double low, do
     return true;
 }
 
-bool DecodeLongitude(const TReply&, const TBytes& data) {
-    return StoreScaled(Params().Longitude, data, 100, -180, 180);
+bool DecodeLongitude(const TReply& reply, const TBytes& data) {
+    return StoreScaled(reply.Records.Parameters.Longitude, data, 100, -180, 180);
 }
-bool DecodeLatitude(const TReply&, const TBytes& data) {
-    return StoreScaled(Params().Latitude, data, 100, -90, 90);
+bool DecodeLatitude(const TReply& reply, const TBytes& data) {
+    return StoreScaled(reply.Records.Parameters.Latitude, data, 100, -90, 90);
 }
-bool DecodeTimeZone(const TReply&, const TBytes& data) {
-    return StoreScaled(Params().TimeZone, data, 10, -12, 14);
+bool DecodeTimeZone(const TReply& reply, const TBytes& data) {
+    return StoreScaled(reply.Records.Parameters.TimeZone, data, 10, -12, 14);
 }
 // A signed byte of hundredths of an hour angle, within -0.3..0.3.
 bool StoreHourAngle(double& field, const TBytes& data) {
@@ -151,24 +148,24 @@ bool StoreHourAngle(double& field, const TBytes& data) {
     field = v;
     return true;
 }
-bool DecodeOnHourAngle(const TReply&, const TBytes& data) {
-    return StoreHourAngle(Params().OnHourAngle, data);
+bool DecodeOnHourAngle(const TReply& reply, const TBytes& data) {
+    return StoreHourAngle(reply.Records.Parameters.OnHourAngle, data);
 }
-bool DecodeOffHourAngle(const TReply&, const TBytes& data) {
-    return StoreHourAngle(Params().OffHourAngle, data);
+bool DecodeOffHourAngle(const TReply& reply, const TBytes& data) {
+    return StoreHourAngle(reply.Records.Parameters.OffHourAngle, data);
 }
 
-bool DecodeSomeDaysStdOn(const TReply&, const TBytes& data) {
+bool DecodeSomeDaysStdOn(const TReply& reply, const TBytes& data) {
     TSomeDaysStdOn adjustment;
     if (data.size() != TSomeDaysStdOn::kSize || !adjustment.LoadFromBytes(data)) return false;
-    Params().SomeDaysStdOn = adjustment;
+    reply.Records.Parameters.SomeDaysStdOn = adjustment;
     return true;
 }
 
-bool DecodeHolidays(const TReply&, const TBytes& data) {
+bool DecodeHolidays(const TReply& reply, const TBytes& data) {
     THolidaysList holidays;
     if (data.empty() || !holidays.LoadFromBytes(data)) return false;
-    holidays.AssignTo(Params().Holidays);
+    holidays.AssignTo(reply.Records.Parameters.Holidays);
     return true;
 }
 
@@ -188,47 +185,47 @@ bool StoreByte(T& field, const TBytes& data, int max = 255) {
     return true;
 }
 
-bool DecodeLoopsInUse(const TReply&, const TBytes& data) {
-    return StoreWord(Params().LoopsInUse, data);
+bool DecodeLoopsInUse(const TReply& reply, const TBytes& data) {
+    return StoreWord(reply.Records.Parameters.LoopsInUse, data);
 }
-bool DecodeLcuLoops(const TReply&, const TBytes& data) {
-    return StoreWord(Params().LcuLoops, data);
+bool DecodeLcuLoops(const TReply& reply, const TBytes& data) {
+    return StoreWord(reply.Records.Parameters.LcuLoops, data);
 }
-bool DecodeCurrentInUse(const TReply&, const TBytes& data) {
-    return StoreWord(Params().CurrentInUse, data);
+bool DecodeCurrentInUse(const TReply& reply, const TBytes& data) {
+    return StoreWord(reply.Records.Parameters.CurrentInUse, data);
 }
-bool DecodeWarningType(const TReply&, const TBytes& data) {
-    return StoreWord(Params().WarningType, data);
+bool DecodeWarningType(const TReply& reply, const TBytes& data) {
+    return StoreWord(reply.Records.Parameters.WarningType, data);
 }
-bool DecodeKeepLcuStatus(const TReply&, const TBytes& data) {
-    return StoreByte(Params().KeepLcuStatusFlag, data, 1);
+bool DecodeKeepLcuStatus(const TReply& reply, const TBytes& data) {
+    return StoreByte(reply.Records.Parameters.KeepLcuStatusFlag, data, 1);
 }
-bool DecodeAutoSaveInterval(const TReply&, const TBytes& data) {
-    return StoreByte(Params().AutoSaveInterval, data);
+bool DecodeAutoSaveInterval(const TReply& reply, const TBytes& data) {
+    return StoreByte(reply.Records.Parameters.AutoSaveInterval, data);
 }
-bool DecodeWarningMode(const TReply&, const TBytes& data) {
-    return StoreByte(Params().WarningMode, data, 1);
+bool DecodeWarningMode(const TReply& reply, const TBytes& data) {
+    return StoreByte(reply.Records.Parameters.WarningMode, data, 1);
 }
-bool DecodeLightControl(const TReply&, const TBytes& data) {
-    return StoreByte(Params().LightControl, data);
+bool DecodeLightControl(const TReply& reply, const TBytes& data) {
+    return StoreByte(reply.Records.Parameters.LightControl, data);
 }
-bool DecodeCenterAddress(const TReply&, const TBytes& data) {
-    return StoreByte(Params().CenterAddress, data);
+bool DecodeCenterAddress(const TReply& reply, const TBytes& data) {
+    return StoreByte(reply.Records.Parameters.CenterAddress, data);
 }
-bool DecodeCommFormat(const TReply&, const TBytes& data) {
-    return StoreByte(Params().CommFormat, data, 1);
+bool DecodeCommFormat(const TReply& reply, const TBytes& data) {
+    return StoreByte(reply.Records.Parameters.CommFormat, data, 1);
 }
-bool DecodePoleCount(const TReply&, const TBytes& data) {
-    return StoreByte(Params().PoleCountInUse, data);
+bool DecodePoleCount(const TReply& reply, const TBytes& data) {
+    return StoreByte(reply.Records.Parameters.PoleCountInUse, data);
 }
-bool DecodeMaskBitsForAPole(const TReply&, const TBytes& data) {
-    return StoreByte(Params().MaskBitsForAPole, data, 4);
+bool DecodeMaskBitsForAPole(const TReply& reply, const TBytes& data) {
+    return StoreByte(reply.Records.Parameters.MaskBitsForAPole, data, 4);
 }
-bool DecodeLampsMaskLength(const TReply&, const TBytes& data) {
-    return StoreByte(Params().LampsMaskLength, data);
+bool DecodeLampsMaskLength(const TReply& reply, const TBytes& data) {
+    return StoreByte(reply.Records.Parameters.LampsMaskLength, data);
 }
-bool DecodeWattMetersInUse(const TReply&, const TBytes& data) {
-    return StoreByte(Params().WattMetersInUse, data, 8);
+bool DecodeWattMetersInUse(const TReply& reply, const TBytes& data) {
+    return StoreByte(reply.Records.Parameters.WattMetersInUse, data, 8);
 }
 bool DecodeICurrentP(const TReply&, const TBytes& data) {
     return OneByte(data);  // acknowledged, not kept
@@ -243,72 +240,72 @@ bool StoreRecord(TRecord& field, const TBytes& data, size_t size) {
     return true;
 }
 
-bool DecodeWarningParameters(const TReply&, const TBytes& data) {
-    return StoreRecord(Params().WarningParameters, data, TRtu6WarningParameters::kSize);
+bool DecodeWarningParameters(const TReply& reply, const TBytes& data) {
+    return StoreRecord(reply.Records.Parameters.WarningParameters, data, TRtu6WarningParameters::kSize);
 }
-bool DecodeRestartPowerFlag(const TReply&, const TBytes& data) {
-    return StoreRecord(Params().RestartPowerFlag, data, 1);
+bool DecodeRestartPowerFlag(const TReply& reply, const TBytes& data) {
+    return StoreRecord(reply.Records.Parameters.RestartPowerFlag, data, 1);
 }
 
-bool DecodeCenterPhone(const TReply&, const TBytes& data) {
+bool DecodeCenterPhone(const TReply& reply, const TBytes& data) {
     const auto number = WireValue::PhoneNumber(data);
     if (!number) return false;
-    Params().CenterPhoneNumber = *number;
+    reply.Records.Parameters.CenterPhoneNumber = *number;
     return true;
 }
 
-bool DecodeRouteMap(const TReply&, const TBytes& data) {
+bool DecodeRouteMap(const TReply& reply, const TBytes& data) {
     if (data.empty() || data.size() != ByteAt(data, 0) + 1u) return false;
-    Params().RouteAddressMap = data.substr(1);
+    reply.Records.Parameters.RouteAddressMap = data.substr(1);
     return true;
 }
 
-bool DecodeWattMeterCommand(const TReply&, const TBytes& data) {
+bool DecodeWattMeterCommand(const TReply& reply, const TBytes& data) {
     if (data.size() < 2 || ByteAt(data, 0) * ByteAt(data, 1) + 2u != data.size()) return false;
-    Params().WattMeterCommand = data;
+    reply.Records.Parameters.WattMeterCommand = data;
     return true;
 }
 
 bool DecodeRtuAddress(const TReply& reply, const TBytes& data) {
     const auto address = reply.Session.DecodeAddressReply(data);
     if (!address) return false;
-    Params().RtuAddress = *address;
+    reply.Records.Parameters.RtuAddress = *address;
     return true;
 }
 
-bool DecodeVersion(const TReply&, const TBytes& data) {
-    Params().VersionInfo = GbkToUtf8(data);
+bool DecodeVersion(const TReply& reply, const TBytes& data) {
+    reply.Records.Parameters.VersionInfo = GbkToUtf8(data);
     return true;
 }
 
 bool DecodeLastStartTime(const TReply& reply, const TBytes& data) {
     if (data.size() != 7) return false;
-    Params().LastStartTime = reply.Session.DecodeBcdDateTime(data);
-    return Params().LastStartTime != 0;
+    reply.Records.Parameters.LastStartTime = reply.Session.DecodeBcdDateTime(data);
+    return reply.Records.Parameters.LastStartTime != 0;
 }
 
 // ---- single lamps ----
 
 bool DecodeLcuStatus(const TReply& reply, const TBytes& data) {
-    if (!Params().LcuStatus.LoadFromBytes(data)) return false;
+    if (!reply.Records.Parameters.LcuStatus.LoadFromBytes(data)) return false;
     // A store with SQL keeps the controller's single-lamp status (the INI store ignores it).
-    Params().LcuStatus.SaveToDatabase(reply.Session.Address);
+    reply.Records.Parameters.LcuStatus.SaveToDatabase(reply.Session.Address);
     return true;
 }
-bool DecodeLcuPhaseTable(const TReply&, const TBytes& data) {
-    return Params().LcuPhaseTable.LoadFromBytes(data);
+bool DecodeLcuPhaseTable(const TReply& reply, const TBytes& data) {
+    return reply.Records.Parameters.LcuPhaseTable.LoadFromBytes(data);
 }
-bool DecodeGuardAddresses(const TReply&, const TBytes& data) {
-    return Params().GuardAddressTable.LoadFromBytes(data);
+bool DecodeGuardAddresses(const TReply& reply, const TBytes& data) {
+    return reply.Records.Parameters.GuardAddressTable.LoadFromBytes(data);
 }
-bool DecodeOkLamps(const TReply&, const TBytes& data) {
-    return Params().OkLampAddressTable.LoadFromBytes(data);
+bool DecodeOkLamps(const TReply& reply, const TBytes& data) {
+    return reply.Records.Parameters.OkLampAddressTable.LoadFromBytes(data);
 }
-bool DecodeTimeOutLamps(const TReply&, const TBytes& data) {
-    return Params().TimeOutLampAddressTable.LoadFromBytes(data);
+bool DecodeTimeOutLamps(const TReply& reply, const TBytes& data) {
+    return reply.Records.Parameters.TimeOutLampAddressTable.LoadFromBytes(data);
 }
-bool DecodeGuardMessages(const TReply&, const TBytes& data) {
-    return Params().GuardMessages.LoadFromBytes(data);
+bool DecodeGuardMessages(const TReply& reply, const TBytes& data) {
+    return reply.Records.Parameters.GuardMessages.LoadFromBytes(data);
 }
 
 bool DecodeStandardMasks(const TReply& reply, const TBytes& data) {
@@ -323,20 +320,20 @@ bool DecodeCustomMasks(const TReply& reply, const TBytes& data) {
 // ---- status ----
 
 bool DecodeLoopStatus(const TReply& reply, const TBytes& data) {
-    if (!CurrentStatus().DecodeLoopStatus(data, reply.Session.Station)) return false;
-    CurrentStatus().Updated = Now();
+    if (!reply.Records.Status.DecodeLoopStatus(data, reply.Session.Station)) return false;
+    reply.Records.Status.Updated = Now();
     return true;
 }
-bool DecodeAlarms(const TReply&, const TBytes& data) {
-    return CurrentStatus().DecodeAlarms(data);
+bool DecodeAlarms(const TReply& reply, const TBytes& data) {
+    return reply.Records.Status.DecodeAlarms(data);
 }
-bool DecodeEnergy(const TReply&, const TBytes& data) {
-    if (!CurrentStatus().DecodeEnergyData(data)) return false;
-    CurrentStatus().Updated = Now();
+bool DecodeEnergy(const TReply& reply, const TBytes& data) {
+    if (!reply.Records.Status.DecodeEnergyData(data)) return false;
+    reply.Records.Status.Updated = Now();
     return true;
 }
-bool DecodeHistory(const TReply&, const TBytes& data) {
-    return CurrentStatus().History.LoadFromBytes(data);
+bool DecodeHistory(const TReply& reply, const TBytes& data) {
+    return reply.Records.Status.History.LoadFromBytes(data);
 }
 
 // ---- composite items ----
@@ -455,7 +452,7 @@ bool TRtu6::ParseReply(const TBytes& frame) {
     if (i < n) return true;
     const TBytes data = PayloadOf(n > 1 ? PendingPackets : frame);
     const std::uint16_t loops = Station ? Station->StreetLampMask() : 0;
-    return DecodeItem(TReply{*this, loops}, item, data);
+    return DecodeItem(TReply{*this, Records(), loops}, item, data);
 }
 
 bool TRtu6::CollectPacket(const TBytes& frame, int item, int n, int i) {
@@ -507,5 +504,5 @@ void TRtu6::SendLcuPhaseTable(const TRtu6LCUPhaseTable& table) {
     SendSetCommand(Item::LcuPhaseTable, table.Encode(), 0, 0);
 }
 void TRtu6::SendWarningSettings() {
-    SendWarningParameters(CurrentParameters().WarningParameters);
+    SendWarningParameters(Records().Parameters.WarningParameters);
 }

@@ -37,7 +37,7 @@ bool TRtu::WaitsForReply() const {
 
 std::string TRtu::RtuDisplayName() const {
     if (Station == nullptr) return "";
-    const bool two = Station->RtuCount() == 2;
+    const bool two = Controllers == 2;
     if (Station->RtuAddress(1) == Address) return Station->Name() + (two ? " RTU 1 " : "");
     if (two && Station->RtuAddress(2) == Address) return Station->Name() + " RTU 2 ";
     return "";

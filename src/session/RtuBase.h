@@ -25,6 +25,8 @@ public:
     std::atomic<int> Address{0};
     std::string PhoneText;        // the station's phone number at creation
     TStation* Station = nullptr;  // not owned
+    // How many controllers the station session has: with two, names tell them apart.
+    std::atomic<int> Controllers{1};
 
     void SetAddress(int address) { Address = address; }
 

@@ -23,7 +23,6 @@ TStation6::TStation6(const TStationInfo& info) : TStation(info) {
 TStation6Test::TStation6Test(const TStationInfo& info) : TStation6(info) {
     SetLoopCount(kMaxLoops);
     for (int i = 1; i <= kMaxLoops; ++i) Loops().Set(i, std::make_unique<TLoop>());
-    CreateRtu(1);
     LampsMask().Clear();
 }
 

@@ -13,7 +13,7 @@ public:
     TLoopTimes DescribeLoopStatus(int loop, const TRtu6TimeStatusTable& table) const override;
 };
 
-// Sixteen loops, session 1 for controller 1, an empty lamp-mask set.
+// Sixteen loops and an empty lamp-mask set: the station the program works with.
 class TStation6Test : public TStation6 {
 public:
     explicit TStation6Test(const TStationInfo& info = TStationInfo());

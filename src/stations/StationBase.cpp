@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "schedules/Themes.h"
-#include "session/Rtu6Class.h"
 
 namespace {
 
@@ -271,7 +270,11 @@ void TStation::SetLinkKind(int kind) {
 void TStation::SetRtuAddress(int i, std::int32_t address) {
     if (i != 1 && i != 2) return;
     RtuAddress_[i - 1] = address;
-    if (Rtu_[i - 1]) Rtu_[i - 1]->SetAddress(address);
+    if (AddressListener_) AddressListener_(i, address);
+}
+
+void TStation::SetAddressListener(std::function<void(int, std::int32_t)> listener) {
+    AddressListener_ = std::move(listener);
 }
 
 void TStation::SetPhoneNumber(const std::string& number) {
@@ -340,15 +343,6 @@ TLoop* TStation::Loop(int i) const {
     return Loops_.Get(i);
 }
 
-TRtu6* TStation::Rtu(int i) const {
-    return i == 1 || i == 2 ? Rtu_[i - 1].get() : nullptr;
-}
-
-int TStation::RtuCount() const {
-    return static_cast<int>(
-        std::count_if(Rtu_.begin(), Rtu_.end(), [](const auto& rtu) { return rtu != nullptr; }));
-}
-
 bool TStation::FindPhaseOfAmpIndex(int ampIndex, int& loop, int& phase) const {
     loop = (ampIndex - 1) / kPhaseCount + 1;
     phase = (ampIndex - 1) % kPhaseCount + 1;
@@ -387,10 +381,6 @@ bool TStation::LoopHasWattMeter(int loop) const {
                        [this](int meter) { return IsWattMeterNumber(meter); });
 }
 
-bool TStation::HasRtu() const {
-    return Rtu_[0] && Rtu_[0]->IsConcreteSession();
-}
-
 TBytes TStation::DefaultLampsMask(int mode, TDateTime date, int width) {
     if (width <= 0) return {};
     if (mode < 1 || mode > kStandardLampModes) return TBytes(static_cast<size_t>(width), '\xFF');
@@ -414,11 +404,6 @@ TBytes TStation::DefaultLampsPattern(int mode) {
     return StandardPattern(mode);
 }
 
-void TStation::CreateRtu(int i) {
-    if (i != 1 && i != 2) return;
-    Rtu_[i - 1] = std::make_unique<TRtu6>(RtuAddress(i), this, PhoneNumber());
-}
-
 // --- Schedules ---------------------------------------------------------------------------
 
 TStation::TLoopTimes TStation::DescribeLoopTimes(int, const TRtu6TimeTable&) const {
@@ -429,33 +414,3 @@ TStation::TLoopTimes TStation::DescribeLoopStatus(int, const TRtu6TimeStatusTabl
     return {};
 }
 
-void TStation::TempSwitchOn(const std::array<TOnceOnOffInfo, kMaxLoops>& entries) {
-    TTempTheme record;
-    record.OnUsed = true;
-    record.OnDateTime = Now() - 2 / kMinutesPerDay;
-    record.LampsMode = 1;
-    for (int loop = 1; loop <= kMaxLoops; ++loop)
-        if (entries[static_cast<size_t>(loop - 1)].IsUsed) record.Loops |= 1u << (loop - 1);
-    ApplyTemporarySchedule(record);
-}
-
-void TStation::TempSwitchOff(const std::array<bool, kMaxLoops>& loops) {
-    TTempTheme record;
-    record.OffUsed = true;
-    record.OffDateTime = Now();
-    for (int loop = 1; loop <= kMaxLoops; ++loop)
-        if (loops[static_cast<size_t>(loop - 1)]) record.Loops |= 1u << (loop - 1);
-    ApplyTemporarySchedule(record);
-}
-
-void TStation::ApplyTemporarySchedule(const TTempTheme& record) {
-    constexpr TDateTime kTwentyMinutes = 20 / kMinutesPerDay;
-    for (const auto& rtu : Rtu_) {
-        if (!rtu) continue;
-        rtu->SendTemporarySwitch(record);
-        if (RtuKind_ != 3) {
-            const TDateTime now = Now();
-            rtu->ReadStatusGroup(true, true, true, true, true, now + kTwentyMinutes, now);
-        }
-    }
-}

@@ -7,15 +7,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
-#include "session/RtuBase.h"
+#include "protocol/DataObj.h"
 
-class TRtu6;
 class TStation;
 class TRtu6TimeTable;
 class TRtu6TimeStatusTable;
@@ -166,6 +166,9 @@ public:
     void SetName(const std::string& name);
     void SetLinkKind(int kind);
     void SetRtuAddress(int i, std::int32_t address);
+    // Told of every change of a controller address (i, address): the station's session keeps
+    // its controllers' addresses in step. One listener; an empty one removes it.
+    void SetAddressListener(std::function<void(int, std::int32_t)> listener);
     void SetPhoneNumber(const std::string& number);  // digits only, or empty
     void SetDeviceId(const std::string& id);
     void SetIpAddress(const std::string& address);
@@ -182,8 +185,6 @@ public:
     // --- Queries -----------------------------------------------------------------------
     TLoop* Loop(int i) const;
     bool HasLoop(int i) const { return Loop(i) != nullptr; }
-    TRtu6* Rtu(int i) const;
-    int RtuCount() const;
     bool FindPhaseOfAmpIndex(int ampIndex, int& loop, int& phase) const;
     bool IsLampModeDefined(int mode) const;
 
@@ -192,7 +193,6 @@ public:
     virtual TBytes LampsMaskOf(int mode, TDateTime date) const;
     virtual bool IsRtuKind6() const;
     virtual bool LoopHasWattMeter(int loop) const;
-    virtual bool HasRtu() const;
     virtual bool IsGeneration6() const { return false; }
     virtual bool IsWattMeterNumber(int n) const { return n >= 4 && n <= 8; }
     virtual int RtuLoop(int loop) const { return loop; }
@@ -205,13 +205,6 @@ public:
     };
     virtual TLoopTimes DescribeLoopTimes(int loop, const TRtu6TimeTable& table) const;
     virtual TLoopTimes DescribeLoopStatus(int loop, const TRtu6TimeStatusTable& table) const;
-    // Switches the marked loops on now (two minutes ago) in lamp mode 1, or the flagged
-    // loops off now, through every controller; each then reads its status again.
-    virtual void TempSwitchOn(const std::array<TOnceOnOffInfo, kMaxLoops>& entries);
-    virtual void TempSwitchOff(const std::array<bool, kMaxLoops>& loops);
-    // Sends the temporary on/off to every controller and queues their status reads.
-    void ApplyTemporarySchedule(const TTempTheme& record);
-
     // The default mask of standard mode 1..15 on a date (0: unrotated), `width` bytes; 0xFF
     // bytes for any other mode.
     static TBytes DefaultLampsMask(int mode, TDateTime date, int width);
@@ -220,8 +213,6 @@ public:
     static TBytes DefaultLampsPattern(int mode);
 
 protected:
-    // Creates controller session i (1 or 2) for the current address and phone number.
-    void CreateRtu(int i);
     void SetLoopCount(int count) { LoopCount_ = static_cast<std::uint8_t>(count); }
     void SetMaskWidth(int width) { MaskWidth_ = static_cast<std::uint8_t>(width); }
 
@@ -259,7 +250,7 @@ private:
     std::atomic<std::int32_t> IpPort_{0};
     std::string IpAddress_;
     TStatusFields Status_;
-    std::array<std::unique_ptr<TRtu6>, 2> Rtu_;
+    std::function<void(int, std::int32_t)> AddressListener_;
     TLoops Loops_;
     TLampsMask LampsMask_;
 };

@@ -12,7 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "session/ParameterInput.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"

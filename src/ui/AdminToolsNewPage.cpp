@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "base/UserDialogs.h"
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "session/ParameterInput.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"

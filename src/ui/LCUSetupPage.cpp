@@ -12,7 +12,7 @@
 
 #include "platform/CheckError.h"
 #include "protocol/Catalogue.h"
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "status/LcuTables.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "protocol/Catalogue.h"
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "status/LcuViews.h"

@@ -21,7 +21,6 @@
 #include "platform/CheckError.h"
 #include "platform/Clock.h"
 #include "protocol/Catalogue.h"
-#include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
 #include "stations/StationBase.h"
 #include "status/ReadingsCsv.h"

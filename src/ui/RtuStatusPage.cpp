@@ -16,7 +16,7 @@
 #include "protocol/Catalogue.h"
 #include "schedules/ActionTables.h"
 #include "schedules/WorkTable.h"
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "ui/PageControls.h"

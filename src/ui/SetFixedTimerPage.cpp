@@ -21,7 +21,6 @@
 #include "schedules/ScheduleChecks.h"
 #include "schedules/ThemeChart.h"
 #include "schedules/TimeTables.h"
-#include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
 #include "stations/StationPlans.h"
 #include "stations/udiTest.h"

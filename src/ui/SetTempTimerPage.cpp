@@ -16,7 +16,7 @@
 #include "schedules/Rtu6Action.h"
 #include "schedules/TimeTables.h"
 #include "schedules/WorkingThemes.h"
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "session/Rtu6Class.h"
 #include "ui/PageWidgets.h"
 #include "ui/RtuApplication.h"

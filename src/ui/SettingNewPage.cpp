@@ -17,7 +17,7 @@
 #include "base/UserDialogs.h"
 #include "platform/Clock.h"
 #include "schedules/ActionTables.h"
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "session/MeterCommandTable.h"
 #include "session/ParameterInput.h"
 #include "session/Rtu6Class.h"

@@ -32,7 +32,6 @@
 #include "comm/WindowMessages.h"
 #include "comm/uthrdSender.h"
 #include "platform/Clock.h"
-#include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "schedules/NightAxis.h"

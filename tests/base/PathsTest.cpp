@@ -147,9 +147,9 @@ TEST(Paths, InitPathsUsesThisExecutableAndTheCommandLine) {
 
     InitPaths(3, argv);
 
-    EXPECT_EQ(ExecutableName(), "test_app");
+    EXPECT_EQ(ExecutableName(), "test_base");
     EXPECT_EQ(ProgramFolder(), dataDir);
-    EXPECT_EQ(SettingsFile(), dataDir + "/test_app.Ini");
+    EXPECT_EQ(SettingsFile(), dataDir + "/test_base.Ini");
     EXPECT_EQ(LogFolder(), dataDir + "/Log");
 }
 

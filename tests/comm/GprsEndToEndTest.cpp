@@ -18,7 +18,6 @@
 #include "comm/WindowMessages.h"
 #include "comm/uthrdSender.h"
 #include "platform/MainThread.h"
-#include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "stations/Station6Class.h"

@@ -21,7 +21,6 @@
 #include "platform/MainThread.h"
 #include "protocol/Catalogue.h"
 #include "schedules/SunTimes.h"
-#include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "stations/Station6Class.h"

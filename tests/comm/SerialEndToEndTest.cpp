@@ -17,7 +17,6 @@
 #include "comm/ModeTiming.h"
 #include "comm/WindowMessages.h"
 #include "platform/MainThread.h"
-#include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "support/ControllerFrames.h"

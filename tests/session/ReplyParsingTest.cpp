@@ -9,7 +9,8 @@
 
 #include "base/Paths.h"
 #include "protocol/Catalogue.h"
-#include "session/CurrentData.h"
+#include "session/StationSession.h"
+#include "support/RecordsInView.h"
 #include "protocol/Frame.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
@@ -45,7 +46,7 @@ protected:
     }
     ~ReplyParsing() override { ClearCurrentData(); }
 
-    TRtu6& Session() { return *Station_.Rtu(1); }
+    TRtu6& Session() { return *StationSession_.Rtu(1); }
     bool Stamped() const { return GetParam(); }
 
     // One packet i of n from the station's controller.
@@ -85,6 +86,8 @@ protected:
     TScopedManualClock Clock_{kNow};
     RecordingStore Store_;
     TStation6Test Station_;
+    TStationSession StationSession_{Station_};
+    TRecordsInView View_{StationSession_.Records()};
 };
 
 struct TRow {
@@ -610,9 +613,9 @@ INSTANTIATE_TEST_SUITE_P(Frames, ReplyParsing, testing::Bool(),
 // ---- two-byte addresses ----
 
 TEST(ReplyParsingTwoByteAddress, ControllerAddressIsBcd) {
-    ClearCurrentData();
     TScopedManualClock clock(kNow);
     TRtu61 session(0x1234, nullptr, "");
+    TRecordsInView view(session.Records());
     const auto reply = [&](const TBytes& data) {
         return ControllerReply(session.AddressBytes(), kRead, Item::RtuAddress,
                                BcdStamp(2025, 3, 5, 9, 0, 0), 1, 1, data);
@@ -623,7 +626,6 @@ TEST(ReplyParsingTwoByteAddress, ControllerAddressIsBcd) {
     EXPECT_FALSE(session.ParseReply(reply(Hex("00 00"))));
     EXPECT_FALSE(session.ParseReply(reply(Hex("12"))));
     EXPECT_EQ(CurrentParameters().RtuAddress, 0x1234);
-    ClearCurrentData();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "base/Logs.h"
 #include "base/Paths.h"
 #include "session/Rtu6Class.h"
+#include "session/StationSession.h"
+#include "support/RecordsInView.h"
 #include "schedules/ActionTables.h"
 #include "schedules/SunTimes.h"
 #include "schedules/TimeTables.h"
@@ -33,8 +35,9 @@ protected:
     TScopedProgramFolder folder_{dir_.Path()};
     RecordingStore store_;
     TStation6Test station_;
+    TStationSession session_{station_};
 
-    TRtu6& Session() { return *station_.Rtu(1); }
+    TRtu6& Session() { return *session_.Rtu(1); }
     std::vector<int> PostedItems() const {
         std::vector<int> items;
         for (const auto& task : store_.Tasks) items.push_back(task.Item);
@@ -150,7 +153,7 @@ TEST_F(SessionPlansTest, StationSwitchesLoopsOnNowAndReadsTheStatus) {
     std::array<TOnceOnOffInfo, kMaxLoops> entries{};
     entries[0].IsUsed = true;
     entries[15].IsUsed = true;
-    station_.TempSwitchOn(entries);
+    session_.TempSwitchOn(entries);
     ASSERT_EQ(PostedItems(), (std::vector<int>{51, 58, 59, 113, 71, 114}));
     TRtu6TempActionTable list;
     ASSERT_TRUE(LoadPlanItem(list, Payload(0), station_.StreetLampMask()));
@@ -163,7 +166,7 @@ TEST_F(SessionPlansTest, StationSwitchesLoopsOnNowAndReadsTheStatus) {
     store_.Tasks.clear();
     std::array<bool, kMaxLoops> off{};
     off[1] = true;
-    station_.TempSwitchOff(off);
+    session_.TempSwitchOff(off);
     EXPECT_EQ(PostedItems(), (std::vector<int>{50, 51, 58, 59, 113, 71, 114}));
 }
 

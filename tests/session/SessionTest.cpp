@@ -4,7 +4,8 @@
 
 #include "platform/CheckError.h"
 #include "protocol/WireValues.h"
-#include "session/CurrentData.h"
+#include "session/StationSession.h"
+#include "support/RecordsInView.h"
 #include "protocol/Frame.h"
 #include "session/Rtu6Parameters.h"
 #include "session/Rtu6Class.h"
@@ -25,8 +26,10 @@ protected:
     TScopedManualClock clock_{kNow};
     RecordingStore store_;
     TStation6Test station_;
+    TStationSession session_{station_};
+    TRecordsInView view_{session_.Records()};
 
-    TRtu6& Session() { return *station_.Rtu(1); }
+    TRtu6& Session() { return *session_.Rtu(1); }
     void UseLink(int kind, const std::string& phone = "", const std::string& ip = "",
                  int port = 0) {
         station_.SetLinkKind(kind);
@@ -302,13 +305,14 @@ TEST_F(SessionTest, DisplayNameAndConstruction) {
 TEST(SessionWithoutStore, CommandsRaise) {
     ASSERT_EQ(GlobalStore(), nullptr);
     TStation6Test station;
+    TStationSession session(station);
     try {
-        station.Rtu(1)->ReadItemNow(113);
+        session.Rtu(1)->ReadItemNow(113);
         FAIL() << "no store, no command";
     } catch (const TCheckError& e) {
         EXPECT_STREQ(e.what(), "无法连接到数据库.");
     }
-    EXPECT_THROW(station.Rtu(1)->SendRtuClock(kNow), TCheckError);
+    EXPECT_THROW(session.Rtu(1)->SendRtuClock(kNow), TCheckError);
 }
 
 TEST(SessionDecoders, MeasuredValues) {

@@ -10,7 +10,7 @@
 #include "platform/SerialDevice.h"
 #include "platform/UdpSocket.h"
 #include "protocol/Catalogue.h"
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "protocol/Frame.h"
 #include "protocol/WireScrambling.h"
 #include "schedules/ActionTables.h"

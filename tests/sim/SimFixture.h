@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "base/Paths.h"
-#include "session/CurrentData.h"
+#include "session/StationSession.h"
+#include "support/RecordsInView.h"
 #include "session/Rtu6Class.h"
 #include "sim/ItemHandler.h"
 #include "sim/SimState.h"
@@ -37,7 +38,7 @@ public:
     }
     ~PcSide() { ClearCurrentData(); }
 
-    TRtu6& Session() { return *Station_.Rtu(1); }
+    TRtu6& Session() { return *StationSession_.Rtu(1); }
     TStation6Test& Station() { return Station_; }
     RecordingStore& Store() { return Store_; }
 
@@ -55,6 +56,8 @@ private:
     TScopedManualClock Clock_{kNow};
     RecordingStore Store_;
     TStation6Test Station_;
+    TStationSession StationSession_{Station_};
+    TRecordsInView View_{StationSession_.Records()};
 };
 
 // The simulator behind the PC side, with or without time stamps (the test parameter).

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "session/Rtu6Class.h"
+#include "session/StationSession.h"
 #include "stations/Station6Class.h"
 #include "support/ControllerFrames.h"
 
@@ -284,6 +285,7 @@ TEST(StationTest, FrameFormatFollowsTheLinkKind) {
 
 TEST(StationTest, DefaultStationOfThisProgram) {
     TStation6Test station;
+    TStationSession session(station);
     EXPECT_EQ(station.StationId(), 1);
     EXPECT_EQ(station.Name(), "测试站点");
     EXPECT_EQ(station.RtuKind(), 5);
@@ -304,21 +306,19 @@ TEST(StationTest, DefaultStationOfThisProgram) {
     EXPECT_EQ(station.Loop(17), nullptr);
     for (int mode = 1; mode <= 30; ++mode) EXPECT_FALSE(station.IsLampModeDefined(mode));
 
-    ASSERT_EQ(station.RtuCount(), 1);
-    ASSERT_NE(station.Rtu(1), nullptr);
-    EXPECT_EQ(station.Rtu(2), nullptr);
-    EXPECT_EQ(station.Rtu(0), nullptr);
-    EXPECT_EQ(station.Rtu(1)->Address, 1);
-    EXPECT_EQ(station.Rtu(1)->Station, &station);
-    EXPECT_TRUE(station.HasRtu());
-    EXPECT_EQ(station.Rtu(1)->RtuDisplayName(), "测试站点");
+    ASSERT_EQ(session.RtuCount(), 1);
+    ASSERT_NE(session.Rtu(1), nullptr);
+    EXPECT_EQ(session.Rtu(2), nullptr);
+    EXPECT_EQ(session.Rtu(0), nullptr);
+    EXPECT_EQ(session.Rtu(1)->Address, 1);
+    EXPECT_EQ(session.Rtu(1)->Station, &station);
+    EXPECT_TRUE(session.HasRtu());
+    EXPECT_EQ(session.Rtu(1)->RtuDisplayName(), "测试站点");
 }
 
 TEST(StationTest, PlainStationsHaveNoSessionAndEightLoops) {
     TStation6 station{TStationInfo()};
     EXPECT_EQ(station.LoopCount(), 8);
-    EXPECT_EQ(station.RtuCount(), 0);
-    EXPECT_FALSE(station.HasRtu());
     EXPECT_FALSE(TStation(TStationInfo()).IsGeneration6());
 
     // Loops beyond the loop count do not count as loops of the station.
@@ -330,14 +330,15 @@ TEST(StationTest, PlainStationsHaveNoSessionAndEightLoops) {
 
 TEST(StationTest, SetRtuAddressReachesTheSession) {
     TStation6Test station;
+    TStationSession session(station);
     station.SetRtuAddress(1, 42);
     EXPECT_EQ(station.RtuAddress(1), 42);
-    EXPECT_EQ(station.Rtu(1)->Address, 42);
-    EXPECT_EQ(station.Rtu(1)->RtuDisplayName(), "测试站点");
+    EXPECT_EQ(session.Rtu(1)->Address, 42);
+    EXPECT_EQ(session.Rtu(1)->RtuDisplayName(), "测试站点");
 
     station.SetRtuAddress(2, 43);  // no session 2: only the field changes
     EXPECT_EQ(station.RtuAddress(2), 43);
-    EXPECT_EQ(station.Rtu(1)->Address, 42);
+    EXPECT_EQ(session.Rtu(1)->Address, 42);
 
     station.SetRtuAddress(3, 44);
     station.SetRtuAddress(0, 44);
@@ -518,11 +519,12 @@ void ExpectSameRecord(const TStationInfo& a, const TStationInfo& b) {
 
 TEST(StationTest, AssignAndInfoRoundTrip) {
     TStation6Test station;
+    TStationSession session(station);
     const TStationInfo record = SampleRecord();
     station.Assign(record);
     ExpectSameRecord(station.Info(), record);
     EXPECT_EQ(station.FrameFormat(), 6);
-    EXPECT_EQ(station.Rtu(1)->Address, 12);
+    EXPECT_EQ(session.Rtu(1)->Address, 12);
     EXPECT_EQ(station.Carried().Block[31], 0xA5);
 
     // The record a station gives builds a station with the same record.
@@ -531,12 +533,13 @@ TEST(StationTest, AssignAndInfoRoundTrip) {
 
 TEST(StationTest, AssignNeedsTheSameStationNumber) {
     TStation6Test station;
+    TStationSession session(station);
     const TStationInfo before = station.Info();
     TStationInfo other = SampleRecord();
     other.StationId = 2;
     station.Assign(other);
     ExpectSameRecord(station.Info(), before);
-    EXPECT_EQ(station.Rtu(1)->Address, 1);
+    EXPECT_EQ(session.Rtu(1)->Address, 1);
 
     // After selection has renumbered the station, that record applies.
     station.SetStationId(2);
@@ -559,12 +562,13 @@ TEST(StationTest, AssignKeepsValuesThatTheSettersRefuse) {
 
 TEST(StationTest, RoutingFieldsReachTheSession) {
     TStation6Test station;
+    TStationSession session(station);
     station.SetLinkKind(kLinkGprs);
     station.SetIpAddress("10.1.2.3");
     station.SetIpPort(6000);
     station.SetDeviceId("ID7");
     station.SetPhoneNumber("13800138000");
-    const TRtu6& rtu = *station.Rtu(1);
+    const TRtu6& rtu = *session.Rtu(1);
     EXPECT_EQ(rtu.LinkKind(), kLinkGprs);
     EXPECT_EQ(rtu.IpAddress(), "10.1.2.3");
     EXPECT_EQ(rtu.IpPort(), 6000);

@@ -25,7 +25,6 @@
 #include "app/SystemInit.h"
 #include "comm/WindowMessages.h"
 #include "platform/MainThread.h"
-#include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "stations/Station6Class.h"

@@ -30,7 +30,6 @@
 #include "schedules/ScheduleTestSupport.h"
 #include "schedules/ThemeChart.h"
 #include "schedules/TimeTables.h"
-#include "session/CurrentData.h"
 #include "sim/SimState.h"
 #include "stations/Station6Class.h"
 #include "stations/StationPlans.h"

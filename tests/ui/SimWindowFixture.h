@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "WindowFixture.h"
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "support/ChildProcess.h"
 #include "ui/MessagePanel.h"
 

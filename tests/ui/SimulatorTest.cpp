@@ -11,7 +11,6 @@
 #include "SimWindowFixture.h"
 #include "app/SystemInit.h"
 #include "comm/UdpServer.h"
-#include "session/CurrentData.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "support/ChildProcess.h"

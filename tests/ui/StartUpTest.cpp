@@ -14,7 +14,7 @@
 #include "comm/UdpServer.h"
 #include "comm/WindowMessages.h"
 #include "platform/MainThread.h"
-#include "session/CurrentData.h"
+#include "app/SystemInit.h"
 #include "session/Rtu6Parameters.h"
 
 namespace {

@@ -1,0 +1,35 @@
+#include "comm/RoadContext.h"
+
+#include <atomic>
+
+#include "session/SessionBook.h"
+
+namespace {
+
+std::atomic<TSessionBook*> gBook{nullptr};
+std::atomic<TIDataTest*> gStore{nullptr};
+
+}  // namespace
+
+void UseRoadContext(TSessionBook* book, TIDataTest* store) {
+    gBook = book;
+    gStore = store;
+}
+
+TSessionBook* RoadSessions() {
+    return gBook.load();
+}
+
+TIDataTest* RoadStore() {
+    return gStore.load();
+}
+
+TRtu6* RoadSession() {
+    TSessionBook* book = gBook.load();
+    return book ? book->Current().Rtu(1) : nullptr;
+}
+
+TStation6Test* RoadStation() {
+    TSessionBook* book = gBook.load();
+    return book ? &book->CurrentStation() : nullptr;
+}

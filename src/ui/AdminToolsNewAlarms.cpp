@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "app/SystemInit.h"
+#include "protocol/Catalogue.h"
 #include "session/ParameterInput.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
@@ -33,7 +34,7 @@ constexpr TAlarmKindBox kAlarmKinds[] = {
     {"cbDoorIsOpened", "柜门打开"}};
 constexpr int kFirstAlarmKind = 2;
 constexpr int kWeekdayBits = 0x07, kSlotShift = 3, kSlotBits = 0x03;
-constexpr int kFirstRestartLoop = 5;
+constexpr int kFirstRestartLoop = 5, kRestartLoops = 4;
 
 QLineEdit* ShortEdit(QWidget* parent, const char* name) {
     auto* edit = Named(new QLineEdit(parent), name);
@@ -57,14 +58,10 @@ QGroupBox* TAdminToolsNewPage::BuildWarningGroup() {
         Named(new QCheckBox("定时自动上报状态数据", group), "cbAutoReportWarnings");
     connect(cbAutoReportWarnings, &QCheckBox::toggled, this, [this] { UpdateReportPanels(); });
 
-    auto* receive = NamedButton("读取", group, "btnReceiveWarningParameters");
-    auto* send = NamedButton("写入", group, "btnSendWarningParameters");
-    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(183); });
-    BindCommand(send, [this](TRtu6& rtu) { rtu.SendWarningParameters(WarningParametersOfPage()); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(receive);
-    buttons->addWidget(send);
+    auto* buttons =
+        ReadWriteRow(group, ReadAndWrite("btnReceiveWarningParameters", Item::WarningParameters,
+                                         "btnSendWarningParameters",
+                                         &TAdminToolsNewPage::SendWarningParameters));
 
     auto* layout = new QFormLayout(group);
     layout->addRow("报警项目:", BuildAlarmKinds(group));
@@ -110,17 +107,14 @@ QWidget* TAdminToolsNewPage::BuildAlarmKinds(QWidget* parent) {
 QGroupBox* TAdminToolsNewPage::BuildCurrentDropGroup(QWidget* parent) {
     gbICurrentPValue = Named(new QGroupBox("电流下降率设置", parent), "gbICurrentPValue");
     edtICurrentPValue = ShortEdit(gbICurrentPValue, "edtICurrentPValue");
-    auto* receive = NamedButton("读取", gbICurrentPValue, "btnReceiveICurrentP");
-    auto* send = NamedButton("写入", gbICurrentPValue, "btnSendICurrentP");
-    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(187); });
-    BindCommand(send, [this](TRtu6& rtu) { SendCurrentDropRate(rtu); });
     auto* layout = new QHBoxLayout(gbICurrentPValue);
     layout->addWidget(new QLabel("变率:", gbICurrentPValue));
     layout->addWidget(edtICurrentPValue);
     layout->addWidget(new QLabel("%", gbICurrentPValue));
     layout->addStretch();
-    layout->addWidget(receive);
-    layout->addWidget(send);
+    AddButtons(layout, gbICurrentPValue,
+               ReadAndWrite("btnReceiveICurrentP", Item::ICurrentP, "btnSendICurrentP",
+                            &TAdminToolsNewPage::SendCurrentDropRate));
     return gbICurrentPValue;
 }
 
@@ -152,46 +146,38 @@ QWidget* TAdminToolsNewPage::BuildReportPanel(QWidget* parent) {
 
 QGroupBox* TAdminToolsNewPage::BuildRestartGroup() {
     auto* group = Named(new QGroupBox(" 停电重启设置: ", this), "gbRestartPowerFlag");
-    RestartModeGroup_ = new QButtonGroup(group);
-    const struct {
-        const char* name;
-        const char* caption;
-    } modes[] = {{"rbRestartPowerDisabled", "禁止使用停电重启功能"},
-                 {"rbRestartPowerAuto", "自动重启高压供电开关"},
-                 {"rbRestartPowerMenual", "手动重启高压供电开关"}};
+    // The modes by their ids, which are the controller's.
+    const TRadioGrid modes(group,
+                           {{"rbRestartPowerDisabled", "禁止使用停电重启功能"},
+                            {"rbRestartPowerAuto", "自动重启高压供电开关"},
+                            {"rbRestartPowerMenual", "手动重启高压供电开关"}},
+                           1);
+    RestartModes_ = modes.Buttons;
+    RestartModeGroup_ = modes.Group;
     auto* layout = new QVBoxLayout(group);
-    for (size_t mode = 0; mode < RestartModes_.size(); ++mode) {
-        RestartModes_[mode] = Named(new QRadioButton(modes[mode].caption, group), modes[mode].name);
-        RestartModeGroup_->addButton(RestartModes_[mode], static_cast<int>(mode));
-        layout->addWidget(RestartModes_[mode]);
-    }
+    layout->addLayout(modes.Layout);
     connect(RestartModeGroup_, &QButtonGroup::idToggled, this,
             [this] { UpdateRestartLoopPanel(); });
 
+    // The loops by their ids, which are their numbers.
     pnlRestartPowerLoop = Named(new QWidget(group), "pnlRestartPowerLoop");
-    RestartLoopGroup_ = new QButtonGroup(group);
-    auto* loops = new QHBoxLayout(pnlRestartPowerLoop);
-    loops->setContentsMargins(0, 0, 0, 0);
-    loops->addWidget(new QLabel("重启回路设置:", pnlRestartPowerLoop));
-    for (size_t k = 0; k < RestartLoops_.size(); ++k) {
-        const int loop = kFirstRestartLoop + static_cast<int>(k);
-        RestartLoops_[k] = new QRadioButton(QString("第%1路").arg(loop), pnlRestartPowerLoop);
-        RestartLoops_[k]->setObjectName(QString("rbRestartPowerLoop%1").arg(loop));
-        RestartLoopGroup_->addButton(RestartLoops_[k], loop);
-        loops->addWidget(RestartLoops_[k]);
-    }
-    loops->addStretch();
+    std::vector<TRadioChoice> loopChoices;
+    for (int loop = kFirstRestartLoop; loop < kFirstRestartLoop + kRestartLoops; ++loop)
+        loopChoices.push_back(
+            {QString("rbRestartPowerLoop%1").arg(loop), QString("第%1路").arg(loop)});
+    const TRadioGrid loops(pnlRestartPowerLoop, loopChoices, kRestartLoops, kFirstRestartLoop);
+    RestartLoops_ = loops.Buttons;
+    RestartLoopGroup_ = loops.Group;
+    auto* loopRow = new QHBoxLayout(pnlRestartPowerLoop);
+    loopRow->setContentsMargins(0, 0, 0, 0);
+    loopRow->addWidget(new QLabel("重启回路设置:", pnlRestartPowerLoop));
+    loopRow->addLayout(loops.Layout);
+    loopRow->addStretch();
     layout->addWidget(pnlRestartPowerLoop);
 
-    auto* receive = NamedButton("读取", group, "btnReceiveRestartPowerFlag");
-    auto* send = NamedButton("写入", group, "btnSendRestartPowerFlag");
-    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(184); });
-    BindCommand(send, [this](TRtu6& rtu) { rtu.SendRestartPowerFlag(RestartPowerFlagOfPage()); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(receive);
-    buttons->addWidget(send);
-    layout->addLayout(buttons);
+    layout->addLayout(ReadWriteRow(
+        group, ReadAndWrite("btnReceiveRestartPowerFlag", Item::RestartPowerFlag,
+                            "btnSendRestartPowerFlag", &TAdminToolsNewPage::SendRestartPowerFlag)));
     return group;
 }
 
@@ -233,6 +219,14 @@ TRtu6RestartPowerFlag TAdminToolsNewPage::RestartPowerFlagOfPage() const {
         flag.SetRestartLoop(loop);
     }
     return flag;
+}
+
+void TAdminToolsNewPage::SendWarningParameters(TRtu6& rtu) {
+    rtu.SendWarningParameters(WarningParametersOfPage());
+}
+
+void TAdminToolsNewPage::SendRestartPowerFlag(TRtu6& rtu) {
+    rtu.SendRestartPowerFlag(RestartPowerFlagOfPage());
 }
 
 void TAdminToolsNewPage::SendCurrentDropRate(TRtu6& rtu) {

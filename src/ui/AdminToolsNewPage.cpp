@@ -10,6 +10,7 @@
 
 #include "base/UserDialogs.h"
 #include "app/SystemInit.h"
+#include "protocol/Catalogue.h"
 #include "session/ParameterInput.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
@@ -36,31 +37,31 @@ TAdminToolsNewPage::TAdminToolsNewPage(QWidget* parent)
     layout->addLayout(right);
 
     SetReplyDisplay({
-        {97, [this] { ShowLightControl(); }},
-        {98,
+        {Item::LightMeterControl, [this] { ShowLightControl(); }},
+        {Item::CenterPhoneNumber,
          [this] { edtCenterPhoneNumberNew->setText(Q(CurrentParameters().CenterPhoneNumber)); }},
-        {161,
+        {Item::CenterAddress,
          [this] {
              edtCenterAddressNew->setText(Q(
                  BytesToHexText(TBytes(1, static_cast<char>(CurrentParameters().CenterAddress)))));
          }},
-        {162,
+        {Item::RouteAddressMap,
          [this] {
              edtRouteAddressMapNew->setText(
                  Q(BytesToHexText(CurrentParameters().RouteAddressMap, false)));
          }},
-        {164,
+        {Item::WarningMode,
          [this] {
              cmbWarningModeNew->setCurrentIndex(CurrentParameters().WarningMode == 0 ? 0 : 1);
          }},
-        {166, [this] { InUse_->SetMask(CurrentParameters().LoopsInUse); }},
-        {167, [this] { StreetLamps_->SetMask(CurrentParameters().LcuLoops); }},
-        {171,
+        {Item::LoopsInUse, [this] { InUse_->SetMask(CurrentParameters().LoopsInUse); }},
+        {Item::LoopsIsStreetLamp, [this] { StreetLamps_->SetMask(CurrentParameters().LcuLoops); }},
+        {Item::KeepLcuStatusFlag,
          [this] {
              cmbKeepLCUStatusFlagNew->setCurrentIndex(
                  CurrentParameters().KeepLcuStatusFlag == 0 ? 0 : 1);
          }},
-        {182,
+        {Item::AutoSaveInterval,
          [this] {
              const int minutes = CurrentParameters().AutoSaveInterval;
              int index = -1;
@@ -68,9 +69,9 @@ TAdminToolsNewPage::TAdminToolsNewPage(QWidget* parent)
                  if (kAutoSaveMinutes[k] == minutes) index = static_cast<int>(k);
              cmbStatusListFlagNew->setCurrentIndex(index);
          }},
-        {183, [this] { ShowWarningParameters(); }},
-        {184, [this] { ShowRestartPowerFlag(); }},
-        {186, [this] { CurrentInUse_->SetMask(CurrentParameters().CurrentInUse); }},
+        {Item::WarningParameters, [this] { ShowWarningParameters(); }},
+        {Item::RestartPowerFlag, [this] { ShowRestartPowerFlag(); }},
+        {Item::CurrentInUse, [this] { CurrentInUse_->SetMask(CurrentParameters().CurrentInUse); }},
     });
 }
 
@@ -103,14 +104,9 @@ QGroupBox* TAdminToolsNewPage::BuildParametersGroup() {
     fields->addRow("控制方地址码(Hex):", edtCenterAddressNew);
     fields->addRow("路由地址表(Hex):", edtRouteAddressMapNew);
 
-    auto* receive = NamedButton("读取", group, "btnReceiveParametersNew");
-    auto* send = NamedButton("写入", group, "btnSendParametersNew");
-    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(119); });
-    BindCommand(send, [this](TRtu6& rtu) { SendParameters(rtu); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(receive);
-    buttons->addWidget(send);
+    auto* buttons = ReadWriteRow(
+        group, ReadAndWrite("btnReceiveParametersNew", Item::AdvancedOptions,
+                            "btnSendParametersNew", &TAdminToolsNewPage::SendParameters));
 
     auto* layout = new QVBoxLayout(group);
     layout->addLayout(fields);
@@ -138,13 +134,10 @@ QWidget* TAdminToolsNewPage::BuildLoopRows(QWidget* parent) {
 QGroupBox* TAdminToolsNewPage::BuildCurrentInUseGroup() {
     auto* group = new QGroupBox("电压型互感器回路:", this);
     CurrentInUse_ = std::make_unique<TLoopBoxes>(group, "cbInCur", "New");
-    auto* receive = NamedButton("读取", group, "btnReceiveCurrentInUse");
-    auto* send = NamedButton("写入", group, "btnSendCurrentInUse");
-    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(186); });
-    BindCommand(send, [this](TRtu6& rtu) { SendCurrentInUse(rtu); });
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(receive);
-    buttons->addWidget(send);
+    AddButtons(buttons, group,
+               ReadAndWrite("btnReceiveCurrentInUse", Item::CurrentInUse, "btnSendCurrentInUse",
+                            &TAdminToolsNewPage::SendCurrentInUse));
     auto* layout = new QHBoxLayout(group);
     layout->addWidget(CurrentInUse_->Panel(), 1);
     layout->addLayout(buttons);

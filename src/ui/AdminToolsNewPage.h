@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "ui/RtuPage.h"
 
@@ -45,6 +46,8 @@ private:
     TRtu6RestartPowerFlag RestartPowerFlagOfPage() const;
     void SendCurrentInUse(TRtu6& rtu);
     void SendCurrentDropRate(TRtu6& rtu);
+    void SendWarningParameters(TRtu6& rtu);
+    void SendRestartPowerFlag(TRtu6& rtu);
 
     // Visibility rules.
     void UpdateLightMeterField();
@@ -91,9 +94,9 @@ private:
     QComboBox* cmbAutoReportWarningsTime;
 
     // Power restart.
-    std::array<QRadioButton*, 3> RestartModes_{};
+    std::vector<QRadioButton*> RestartModes_;  // by mode
     QButtonGroup* RestartModeGroup_;
     QWidget* pnlRestartPowerLoop;
-    std::array<QRadioButton*, 4> RestartLoops_{};
+    std::vector<QRadioButton*> RestartLoops_;  // from the first restart loop
     QButtonGroup* RestartLoopGroup_;
 };

@@ -17,7 +17,7 @@
 #include "session/Rtu6Parameters.h"
 #include "status/LcuTables.h"
 #include "status/LcuViews.h"
-#include "ui/PageControls.h"
+#include "ui/PageWidgets.h"
 #include "ui/UiText.h"
 
 namespace {
@@ -40,7 +40,6 @@ TTable ParsedTable(const std::function<void(TTable&)>& parse, const char* messag
 
 TLCUSetupPage::TLCUSetupPage(QWidget* parent) : TRtuPage("tsLCUSetup", "单灯设置", parent) {
     BuildLayout();
-    BindButtons();
     SetReplyDisplay({
         {Item::GuardStatus,
          [this] { edtGuardMessages->setText(Q(CurrentParameters().GuardMessages.AsText())); }},
@@ -76,69 +75,61 @@ void TLCUSetupPage::BuildLayout() {
     memTimeOutLampAddressTable = PageRichMemo(this, "memTimeOutLampAddressTable");
 
     // A group: its box above, its buttons at the right below it.
-    const auto group = [this](const char* title, QWidget* box, const char* read,
-                              const char* write) {
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch();
-        buttons->addWidget(PageButton("读取", this, read));
-        if (write) buttons->addWidget(PageButton("写入", this, write));
+    const auto group = [this](const char* title, QWidget* box,
+                              const std::vector<TRowButton>& buttons) {
         auto* layout = new QVBoxLayout;
         layout->addWidget(box, 1);
-        layout->addLayout(buttons);
+        layout->addLayout(ReadWriteRow(this, buttons));
         return PageGroup(title, layout);
     };
     auto* layout = new QGridLayout(Body());
-    layout->addWidget(group(" 电缆防盗报警地址表: ", memGuardAddressTable,
-                            "btnReceiveGuardAddressTable", "btnSendGuardAddressTable"),
-                      0, 0);
-    layout->addWidget(group(" 单灯控制器地址表: ", memLCUPhaseTableA, "btnReceiveLCUPhaseTableA",
-                            "btnSendLCUPhaseTableA"),
-                      0, 1);
-    layout->addWidget(group(" 活动单灯地址表: ", memOkLampAddressTable,
-                            "btnReceiveOkLampAddressTable", "btnSendOkLampAddressTable"),
-                      0, 2);
     layout->addWidget(
-        group(" 电缆防盗报警信息: ", edtGuardMessages, "btnReceiveGuardMessages", nullptr), 1, 0,
-        Qt::AlignTop);
-    layout->addWidget(group(" 单灯通讯故障表: ", memTimeOutLampAddressTable,
-                            "btnReceiveTimeOutLampAddressTable", nullptr),
-                      1, 1, 1, 2);
+        group(" 电缆防盗报警地址表: ", memGuardAddressTable,
+              ReadAndWrite("btnReceiveGuardAddressTable", Item::GuardAddressTable,
+                           "btnSendGuardAddressTable", &TLCUSetupPage::SendGuardAddressTable)),
+        0, 0);
+    layout->addWidget(
+        group(" 单灯控制器地址表: ", memLCUPhaseTableA,
+              ReadAndWrite("btnReceiveLCUPhaseTableA", Item::LcuPhaseTable, "btnSendLCUPhaseTableA",
+                           &TLCUSetupPage::SendLcuPhaseTable)),
+        0, 1);
+    layout->addWidget(
+        group(" 活动单灯地址表: ", memOkLampAddressTable,
+              ReadAndWrite("btnReceiveOkLampAddressTable", Item::OkLampAddressTable,
+                           "btnSendOkLampAddressTable", &TLCUSetupPage::SendOkLampAddressTable)),
+        0, 2);
+    layout->addWidget(group(" 电缆防盗报警信息: ", edtGuardMessages,
+                            {{"读取", "btnReceiveGuardMessages", ReadCommand(Item::GuardStatus)}}),
+                      1, 0, Qt::AlignTop);
+    layout->addWidget(
+        group(" 单灯通讯故障表: ", memTimeOutLampAddressTable,
+              {{"读取", "btnReceiveTimeOutLampAddressTable", ReadCommand(Item::LcuFaultTable)}}),
+        1, 1, 1, 2);
     layout->setRowStretch(0, 3);
     layout->setRowStretch(1, 2);
     for (int column = 0; column < 3; ++column) layout->setColumnStretch(column, 1);
 }
 
-void TLCUSetupPage::BindButtons() {
-    const auto button = [this](const char* name) { return findChild<QPushButton*>(name); };
-    const auto read = [this, &button](const char* name, int item) {
-        BindCommand(button(name), [item](TRtu6& rtu) { rtu.ReadItemNow(item); });
-    };
-    read("btnReceiveGuardAddressTable", Item::GuardAddressTable);
-    read("btnReceiveGuardMessages", Item::GuardStatus);
-    read("btnReceiveLCUPhaseTableA", Item::LcuPhaseTable);
-    read("btnReceiveOkLampAddressTable", Item::OkLampAddressTable);
-    read("btnReceiveTimeOutLampAddressTable", Item::LcuFaultTable);
+void TLCUSetupPage::SendGuardAddressTable(TRtu6& rtu) {
+    const std::string text = S(memGuardAddressTable->toPlainText());
+    const auto table = ParsedTable<TRtu6GuardAddressTable>(
+        [&text](auto& t) { t.SetFromText(text); }, "电缆防盗地址表格式错误.", memGuardAddressTable);
+    rtu.SendGuardAddressTable(table.Encode());
+}
 
-    BindCommand(button("btnSendGuardAddressTable"), [this](TRtu6& rtu) {
-        const std::string text = S(memGuardAddressTable->toPlainText());
-        const auto table =
-            ParsedTable<TRtu6GuardAddressTable>([&text](auto& t) { t.SetFromText(text); },
-                                                "电缆防盗地址表格式错误.", memGuardAddressTable);
-        rtu.SendGuardAddressTable(table.Encode());
-    });
-    BindCommand(button("btnSendLCUPhaseTableA"), [this](TRtu6& rtu) {
-        const std::string text = S(memLCUPhaseTableA->toPlainText().trimmed().toUpper());
-        const auto table = ParsedTable<TRtu6LCUPhaseTable>(
-            [&text](auto& t) { t.SetLampsOfPhase(1, text); }, "A相地址表数据格式错误.", nullptr);
-        rtu.SendLcuPhaseTable(table);
-    });
-    BindCommand(button("btnSendOkLampAddressTable"), [this](TRtu6& rtu) {
-        const std::string text = S(memOkLampAddressTable->toPlainText());
-        const auto table = ParsedTable<TRtu6OkLampAddressTable>(
-            [&text](auto& t) { t.SetFromText(text); }, "可通讯单灯地址表格式错误.",
-            memOkLampAddressTable);
-        rtu.SendOkLampAddressTable(table.Encode());
-    });
+void TLCUSetupPage::SendLcuPhaseTable(TRtu6& rtu) {
+    const std::string text = S(memLCUPhaseTableA->toPlainText().trimmed().toUpper());
+    const auto table = ParsedTable<TRtu6LCUPhaseTable>(
+        [&text](auto& t) { t.SetLampsOfPhase(1, text); }, "A相地址表数据格式错误.", nullptr);
+    rtu.SendLcuPhaseTable(table);
+}
+
+void TLCUSetupPage::SendOkLampAddressTable(TRtu6& rtu) {
+    const std::string text = S(memOkLampAddressTable->toPlainText());
+    const auto table =
+        ParsedTable<TRtu6OkLampAddressTable>([&text](auto& t) { t.SetFromText(text); },
+                                             "可通讯单灯地址表格式错误.", memOkLampAddressTable);
+    rtu.SendOkLampAddressTable(table.Encode());
 }
 
 void TLCUSetupPage::ResetForFirstShow() {

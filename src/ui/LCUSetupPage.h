@@ -19,7 +19,9 @@ public:
 
 private:
     void BuildLayout();
-    void BindButtons();
+    void SendGuardAddressTable(TRtu6& rtu);
+    void SendLcuPhaseTable(TRtu6& rtu);
+    void SendOkLampAddressTable(TRtu6& rtu);
 
     QPlainTextEdit* memGuardAddressTable;
     QLineEdit* edtGuardMessages;

@@ -18,7 +18,7 @@
 #include "session/Rtu6Parameters.h"
 #include "status/LcuViews.h"
 #include "status/StatusRequests.h"
-#include "ui/PageControls.h"
+#include "ui/PageWidgets.h"
 #include "ui/UiText.h"
 
 namespace {
@@ -26,33 +26,24 @@ namespace {
 using LcuRequest::TLampType;
 using LcuRequest::TTarget;
 
-struct TChoice {
-    const char* Name;
-    const char* Caption;
-};
-
 // The targets in the order of TargetButtons_.
-const TChoice kTargets[] = {{"rbSendLCUBroadCast", "全部灯杆"},
-                            {"rbSendLCUAddress", "输入地址表"},
-                            {"rbSendLCUOdd", "奇数地址灯杆"},
-                            {"rbSendLCUEven", "偶数地址灯杆"}};
+const std::vector<TRadioChoice> kTargets = {{"rbSendLCUBroadCast", "全部灯杆"},
+                                            {"rbSendLCUAddress", "输入地址表"},
+                                            {"rbSendLCUOdd", "奇数地址灯杆"},
+                                            {"rbSendLCUEven", "偶数地址灯杆"}};
 const TTarget kTargetOf[] = {TTarget::All, TTarget::Listed, TTarget::Odd, TTarget::Even};
 
 // The lamp types in the order of TLampType.
-const TChoice kLampTypes[] = {{"rbSendLCU1Lamp", "单灯头"},
-                              {"rbSendLCU1LampSaving", "单灯头降功率"},
-                              {"rbSendLCU2Lamps", "双灯头"},
-                              {"rbSendLCU3Lamps", "三灯头"},
-                              {"rbSendLCU2LampsSaving", "双灯头降功率"},
-                              {"rbSendLCU4Lamps", "四灯头"}};
+const std::vector<TRadioChoice> kLampTypes = {{"rbSendLCU1Lamp", "单灯头"},
+                                              {"rbSendLCU1LampSaving", "单灯头降功率"},
+                                              {"rbSendLCU2Lamps", "双灯头"},
+                                              {"rbSendLCU3Lamps", "三灯头"},
+                                              {"rbSendLCU2LampsSaving", "双灯头降功率"},
+                                              {"rbSendLCU4Lamps", "四灯头"}};
 
 const char* const kOnOffNames[] = {"cbSendLCUOnOff1", "cbSendLCUOnOff2", "cbSendLCUOnOff3",
                                    "cbSendLCUOnOff4"};
 const char* const kSavingNames[] = {"cbSendLCUSaving1", "cbSendLCUSaving2"};
-
-QRadioButton* Radio(const TChoice& choice, QWidget* parent) {
-    return Named(new QRadioButton(QString::fromUtf8(choice.Caption), parent), choice.Name);
-}
 
 // A panel "地址表:" with its edit, shown only with the button that asks for a list.
 QWidget* AddressPanel(QWidget* parent, const char* panelName, QLineEdit* edit) {
@@ -86,32 +77,20 @@ TLCUTestPage::TLCUTestPage(QWidget* parent) : TRtuPage("tsLCUTest", "单灯控�
     layout->addWidget(BuildCommandGroup(), 1);
     layout->addWidget(BuildReadGroup(), 1);
     CoupleBoxes();
-    BindCommand(findChild<QPushButton*>("btnSendLCU"), [this](TRtu6& rtu) { SendCommand(rtu); });
-    BindCommand(findChild<QPushButton*>("btnReadLCU"), [this](TRtu6& rtu) { ReadStatus(rtu); });
     SetReplyDisplay({{Item::LcuStatus, [this] { ShowLampStatus(); }}});
 }
 
 QWidget* TLCUTestPage::BuildCommandGroup() {
-    auto* targets = new QGridLayout;
-    auto* targetGroup = new QButtonGroup(this);
-    for (size_t k = 0; k < TargetButtons_.size(); ++k) {
-        TargetButtons_[k] = Radio(kTargets[k], this);
-        targetGroup->addButton(TargetButtons_[k]);
-        targets->addWidget(TargetButtons_[k], static_cast<int>(k / 2), static_cast<int>(k % 2));
-    }
+    const TRadioGrid targets(this, kTargets, 2);
+    TargetButtons_ = targets.Buttons;
     edtSendLCUAddress = PageEdit(this, "edtSendLCUAddress");
     pnlSendLCUAddress = AddressPanel(this, "pnlSendLCUAddress", edtSendLCUAddress);
-    targets->addWidget(pnlSendLCUAddress, 2, 0, 1, 2);
+    targets.Layout->addWidget(pnlSendLCUAddress, 2, 0, 1, 2);
     ShowWith(TargetButtons_[1], pnlSendLCUAddress);
 
-    auto* types = new QGridLayout;
-    auto* typeGroup = new QButtonGroup(this);
-    for (size_t k = 0; k < LampTypeButtons_.size(); ++k) {
-        LampTypeButtons_[k] = Radio(kLampTypes[k], this);
-        typeGroup->addButton(LampTypeButtons_[k]);
-        types->addWidget(LampTypeButtons_[k], static_cast<int>(k / 2), static_cast<int>(k % 2));
-    }
-    connect(typeGroup, &QButtonGroup::buttonClicked, this, [this] { ShowLampTypeBoxes(); });
+    const TRadioGrid types(this, kLampTypes, 2);
+    LampTypeButtons_ = types.Buttons;
+    connect(types.Group, &QButtonGroup::buttonClicked, this, [this] { ShowLampTypeBoxes(); });
 
     auto* switches = new QHBoxLayout;
     for (size_t k = 0; k < OnOffBoxes_.size(); ++k) {
@@ -131,13 +110,12 @@ QWidget* TLCUTestPage::BuildCommandGroup() {
     boxes->addLayout(switches);
     boxes->addWidget(pnlSendLCUSaving);
 
-    auto* execute = new QHBoxLayout;
-    execute->addStretch();
-    execute->addWidget(PageButton("执行", this, "btnSendLCU"));
+    auto* execute =
+        ReadWriteRow(this, {{"执行", "btnSendLCU", [this](TRtu6& rtu) { SendCommand(rtu); }}});
 
     auto* layout = new QVBoxLayout;
-    layout->addWidget(LabelledRow("控制范围:", targets));
-    layout->addWidget(LabelledRow("控制灯型:", types));
+    layout->addWidget(LabelledRow("控制范围:", targets.Layout));
+    layout->addWidget(LabelledRow("控制灯型:", types.Layout));
     layout->addWidget(LabelledRow("开关灯:", boxes));
     layout->addStretch();
     layout->addLayout(execute);
@@ -145,11 +123,10 @@ QWidget* TLCUTestPage::BuildCommandGroup() {
 }
 
 QWidget* TLCUTestPage::BuildReadGroup() {
-    rbReadLCUBroadCast = Radio({"rbReadLCUBroadCast", "读全部单灯"}, this);
-    rbReadLCUAddress = Radio({"rbReadLCUAddress", "读特定地址"}, this);
-    auto* readGroup = new QButtonGroup(this);
-    readGroup->addButton(rbReadLCUBroadCast);
-    readGroup->addButton(rbReadLCUAddress);
+    const TRadioGrid reads(
+        this, {{"rbReadLCUBroadCast", "读全部单灯"}, {"rbReadLCUAddress", "读特定地址"}}, 2);
+    rbReadLCUBroadCast = reads.Buttons[0];
+    rbReadLCUAddress = reads.Buttons[1];
     edtReadLCUAddress = PageEdit(this, "edtReadLCUAddress");
     pnlReadLCUAddress = AddressPanel(this, "pnlReadLCUAddress", edtReadLCUAddress);
     ShowWith(rbReadLCUAddress, pnlReadLCUAddress);
@@ -159,10 +136,9 @@ QWidget* TLCUTestPage::BuildReadGroup() {
     edtDamagedLamps = PageEdit(this, "edtDamagedLamps");
 
     auto* choice = new QHBoxLayout;
-    choice->addWidget(rbReadLCUBroadCast);
-    choice->addWidget(rbReadLCUAddress);
+    choice->addLayout(reads.Layout);
     choice->addStretch();
-    choice->addWidget(PageButton("读取", this, "btnReadLCU"));
+    AddButtons(choice, this, {{"读取", "btnReadLCU", [this](TRtu6& rtu) { ReadStatus(rtu); }}});
     auto* layout = new QVBoxLayout;
     layout->addLayout(choice);
     layout->addWidget(pnlReadLCUAddress);

@@ -2,6 +2,7 @@
 // Page "单灯控制": switching the lamps of single-lamp units and reading their states.
 
 #include <array>
+#include <vector>
 
 #include "ui/RtuPage.h"
 
@@ -28,10 +29,10 @@ private:
     void ReadStatus(TRtu6& rtu);
     void ShowLampStatus();
 
-    std::array<QRadioButton*, 4> TargetButtons_{};  // all, listed, odd, even
+    std::vector<QRadioButton*> TargetButtons_;  // all, listed, odd, even
     QWidget* pnlSendLCUAddress;
     QLineEdit* edtSendLCUAddress;
-    std::array<QRadioButton*, 6> LampTypeButtons_{};  // in the order of TLampType
+    std::vector<QRadioButton*> LampTypeButtons_;  // in the order of TLampType
     std::array<QCheckBox*, 4> OnOffBoxes_{};
     QWidget* pnlSendLCUSaving;
     std::array<QCheckBox*, 2> SavingBoxes_{};

@@ -1,6 +1,7 @@
 #pragma once
-// Small builders for the controls of the pages: named buttons and lists, rows, the sixteen
-// loop boxes, and the focus hand-over of a failed check.
+// Small builders for the controls of the pages: named buttons, lists, edits and text boxes,
+// rows and groups, the sixteen loop boxes, grids of radio buttons, the focus hand-over of a
+// failed check, and the display of texts and coloured byte pairs.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,9 +13,22 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/CheckError.h"
 #include "ui/WidgetNames.h"
+
+class QButtonGroup;
+class QGridLayout;
+class QGroupBox;
+class QLayout;
+class QLineEdit;
+class QPlainTextEdit;
+class QRadioButton;
+class QTextEdit;
+struct TMarkedText;
 
 inline QPushButton* NamedButton(const QString& caption, QWidget* parent, const char* name) {
     return Named(new QPushButton(caption, parent), name);
@@ -23,8 +37,18 @@ inline QPushButton* NamedButton(const QString& caption, QWidget* parent, const c
 // A combo box with its fixed texts, without selection.
 QComboBox* NamedCombo(QWidget* parent, const char* name, const QStringList& texts = {});
 
+QLineEdit* PageEdit(QWidget* parent, const char* name, const char* text = "");
+// A box of text; read-only ones show the controller's replies.
+QPlainTextEdit* PageMemo(QWidget* parent, const char* name, bool readOnly);
+// A read-only box that shows coloured text.
+QTextEdit* PageRichMemo(QWidget* parent, const char* name);
+
 // Widgets side by side in one row without margins, followed by a stretch.
 QWidget* Row(std::initializer_list<QWidget*> widgets);
+// The caption at the left, the widgets at the right.
+QHBoxLayout* CaptionRow(const char* caption, std::initializer_list<QWidget*> widgets);
+// A group box holding the layout.
+QGroupBox* PageGroup(const char* title, QLayout* layout);
 
 // Hands the focus to the field whose check failed.
 class TFieldFocus : public TFocusTarget {
@@ -42,16 +66,48 @@ void ShowBlank(QDateTimeEdit* field);
 bool IsBlank(const QDateTimeEdit* field);
 void ShowMoment(QDateTimeEdit* field, const QDateTime& moment);
 
-// Sixteen loop boxes "1".."16" named prefix + n + suffix, in two rows of eight.
+// How the sixteen loop boxes lie: boxes a row, and whether they sit close together (beside
+// other rows of boxes) or at the layout's usual spacing.
+struct TLoopBoxesShape {
+    int PerRow = 8;
+    bool Close = true;
+};
+
+// Sixteen loop boxes "1".."16" named prefix + n + suffix, row by row.
 class TLoopBoxes {
 public:
-    TLoopBoxes(QWidget* parent, const QString& prefix, const QString& suffix);
+    static constexpr int kLoops = 16;
+
+    TLoopBoxes(QWidget* parent, const QString& prefix, const QString& suffix,
+               TLoopBoxesShape shape = {});
     QWidget* Panel() const { return Panel_; }
+    const std::array<QCheckBox*, kLoops>& Boxes() const { return Boxes_; }
     // Bit n-1 for box n.
     std::uint16_t Mask() const;
     void SetMask(std::uint16_t mask);
 
 private:
     QWidget* Panel_;
-    std::array<QCheckBox*, 16> Boxes_{};
+    std::array<QCheckBox*, kLoops> Boxes_{};
 };
+
+// One radio button of a choice: its object name and caption.
+struct TRadioChoice {
+    QString Name;
+    QString Caption;
+};
+
+// The radio buttons of one choice in one exclusive group, the k-th with id firstId + k, laid
+// row by row in a grid of the given columns.
+struct TRadioGrid {
+    TRadioGrid(QWidget* parent, const std::vector<TRadioChoice>& choices, int columns,
+               int firstId = 0);
+
+    QGridLayout* Layout;
+    QButtonGroup* Group;
+    std::vector<QRadioButton*> Buttons;
+};
+
+// A core text (lines ending in CR LF) as the box shows it.
+QString MemoText(const std::string& text);
+void ShowMarkedText(QTextEdit* box, const TMarkedText& text);

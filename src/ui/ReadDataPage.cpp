@@ -26,7 +26,7 @@
 #include "status/ReadingsCsv.h"
 #include "status/Rtu6Status.h"
 #include "status/StatusRequests.h"
-#include "ui/PageControls.h"
+#include "ui/PageWidgets.h"
 #include "ui/ReadingsChart.h"
 #include "ui/RtuApplication.h"
 #include "ui/UiText.h"
@@ -105,23 +105,23 @@ QWidget* TReadDataPage::BuildReadings() {
 
     auto* layout = new QGridLayout(page);
     layout->addLayout(
-        CaptionRow("光照度,通断状态及电流电压:", {PageButton("读取", page, "btnReceiveStatus")}), 0,
-        0, 1, 2);
+        CaptionRow("光照度,通断状态及电流电压:", {NamedButton("读取", page, "btnReceiveStatus")}),
+        0, 0, 1, 2);
     layout->addWidget(memStatus, 1, 0, 1, 2);
     layout->addLayout(
         CaptionRow("历史电压数据:", {new QLabel("截止日期"), dtpStatusListDate, dtpStatusListTime,
                                      new QLabel("记录数"), edtStatusListCount,
-                                     PageButton("读取", page, "btnReceiveStatusList"),
-                                     PageButton("查看", page, "btnShowStatusList")}),
+                                     NamedButton("读取", page, "btnReceiveStatusList"),
+                                     NamedButton("查看", page, "btnShowStatusList")}),
         2, 0);
     layout->addWidget(memStatusList, 3, 0, 3, 1);
     layout->addLayout(
         CaptionRow("报警记录:", {new QLabel("记录数"), edtWarningMessagesCount,
-                                 PageButton("读取", page, "btnReceiveWarningMessages")}),
+                                 NamedButton("读取", page, "btnReceiveWarningMessages")}),
         2, 1);
     layout->addWidget(memWarningMessages, 3, 1);
-    layout->addLayout(CaptionRow("电表数据:", {PageButton("读取", page, "btnReceiveWattHour")}), 4,
-                      1);
+    layout->addLayout(CaptionRow("电表数据:", {NamedButton("读取", page, "btnReceiveWattHour")}),
+                      4, 1);
     layout->addWidget(memWattHour, 5, 1);
     layout->setColumnStretch(0, 3);
     layout->setColumnStretch(1, 2);
@@ -139,10 +139,10 @@ QWidget* TReadDataPage::BuildCharts() {
                                    [](size_t) { return 0; });
     auto* layout = new QVBoxLayout(page);
     layout->addLayout(
-        CaptionRow("历史电压数据:", {PageButton("导出CSV...", page, "btnExportHistoryCsv")}));
+        CaptionRow("历史电压数据:", {NamedButton("导出CSV...", page, "btnExportHistoryCsv")}));
     layout->addWidget(chtHistory, 3);
     layout->addLayout(
-        CaptionRow("电表数据:", {PageButton("导出CSV...", page, "btnExportEnergyCsv")}));
+        CaptionRow("电表数据:", {NamedButton("导出CSV...", page, "btnExportEnergyCsv")}));
     layout->addWidget(chtEnergy, 2);
     return page;
 }

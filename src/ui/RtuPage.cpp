@@ -1,6 +1,8 @@
 #include "ui/RtuPage.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -8,6 +10,7 @@
 
 #include "app/SystemInit.h"
 #include "platform/CheckError.h"
+#include "session/Rtu6Class.h"
 #include "ui/RtuApplication.h"
 
 namespace {
@@ -72,6 +75,30 @@ bool TRtuPage::RunCommand(const TCommand& command) {
 void TRtuPage::BindCommand(QAbstractButton* button, TCommand command) {
     connect(button, &QAbstractButton::clicked, this,
             [this, command = std::move(command)] { RunCommand(command); });
+}
+
+TRtuPage::TCommand TRtuPage::ReadCommand(int item) {
+    return [item](TRtu6& rtu) { rtu.ReadItemNow(item); };
+}
+
+std::vector<QPushButton*> TRtuPage::AddButtons(QBoxLayout* layout, QWidget* parent,
+                                               const std::vector<TRowButton>& buttons) {
+    std::vector<QPushButton*> made;
+    for (const TRowButton& spec : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(spec.Caption), parent);
+        button->setObjectName(spec.Name);
+        if (spec.Command) BindCommand(button, spec.Command);
+        layout->addWidget(button);
+        made.push_back(button);
+    }
+    return made;
+}
+
+QHBoxLayout* TRtuPage::ReadWriteRow(QWidget* parent, const std::vector<TRowButton>& buttons) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    AddButtons(row, parent, buttons);
+    return row;
 }
 
 void TRtuPage::SetReplyDisplay(std::vector<TReplyRow> rows) {

@@ -11,6 +11,9 @@
 #include <vector>
 
 class QAbstractButton;
+class QBoxLayout;
+class QHBoxLayout;
+class QPushButton;
 class TRtu6;
 
 // What a page asks of the main window.
@@ -57,6 +60,31 @@ public:
 protected:
     // A click on the button runs the command through RunCommand.
     void BindCommand(QAbstractButton* button, TCommand command);
+    // One button of a page's button row: its caption, its object name and the command a
+    // click runs; without a command the page connects the button itself.
+    struct TRowButton {
+        TRowButton(const char* caption, QString name, TCommand command = {})
+            : Caption(caption), Name(std::move(name)), Command(std::move(command)) {}
+        const char* Caption;
+        QString Name;
+        TCommand Command;
+    };
+    // One read of an item without request data.
+    static TCommand ReadCommand(int item);
+    // The usual pair of a group: "读取" asks for the item, "写入" runs the page's write.
+    template <class TPage>
+    std::vector<TRowButton> ReadAndWrite(const char* readName, int item, const char* writeName,
+                                         void (TPage::*write)(TRtu6&)) {
+        auto* page = static_cast<TPage*>(this);
+        return {{"读取", readName, ReadCommand(item)},
+                {"写入", writeName, [page, write](TRtu6& rtu) { (page->*write)(rtu); }}};
+    }
+    // Adds the buttons to the row or column in order, each bound to its command.
+    std::vector<QPushButton*> AddButtons(QBoxLayout* layout, QWidget* parent,
+                                         const std::vector<TRowButton>& buttons);
+    // The row of read and write buttons under a group's fields: a stretch, then the buttons
+    // at the right. Made where the buttons belong in the tab order, laid where they show.
+    QHBoxLayout* ReadWriteRow(QWidget* parent, const std::vector<TRowButton>& buttons);
     // The page's reply display, in the order of its rows; an item may have one row.
     void SetReplyDisplay(std::vector<TReplyRow> rows);
     TPageHost* Host() const { return Host_; }

@@ -19,7 +19,7 @@
 #include "app/SystemInit.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
-#include "ui/PageControls.h"
+#include "ui/PageWidgets.h"
 #include "ui/UiText.h"
 
 namespace {
@@ -30,11 +30,6 @@ const char* const kPlanNames[] = {"普通方案", "周末方案", "节日方案"
 QString PlanName(int code) {
     const int last = static_cast<int>(std::size(kPlanNames)) - 1;
     return QString::fromUtf8(kPlanNames[code >= 0 && code < last ? code : last]);
-}
-
-// One read of an item without request data.
-TRtuPage::TCommand Read(int item) {
-    return [item](TRtu6& rtu) { rtu.ReadItemNow(item); };
 }
 
 }  // namespace
@@ -73,32 +68,32 @@ void TRtuStatusPage::BuildLayout() {
     auto* fields = new QGridLayout;
     fields->addWidget(new QLabel("上次启动时间:"), 0, 0);
     fields->addWidget(edtStartTime, 0, 1);
-    fields->addWidget(PageButton("读取", this, "btnReceiveStartTime"), 0, 2);
+    fields->addWidget(NamedButton("读取", this, "btnReceiveStartTime"), 0, 2);
     fields->addWidget(lblReset, 0, 4);
-    fields->addWidget(PageButton("写入", this, "btnSendResetFlag"), 0, 5);
+    fields->addWidget(NamedButton("写入", this, "btnSendResetFlag"), 0, 5);
     fields->addWidget(new QLabel("正在执行的方案:"), 1, 0);
     fields->addWidget(edtCurrentThemeId, 1, 1);
-    fields->addWidget(PageButton("读取", this, "btnReceiveCurrentThemeId"), 1, 2);
+    fields->addWidget(NamedButton("读取", this, "btnReceiveCurrentThemeId"), 1, 2);
     fields->addWidget(new QLabel("停电重启标志:"), 1, 4);
-    fields->addWidget(PageButton("写入", this, "btnSendRestartPowerData"), 1, 5);
+    fields->addWidget(NamedButton("写入", this, "btnSendRestartPowerData"), 1, 5);
     fields->setColumnMinimumWidth(3, 24);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(6, 1);
 
-    const auto group = [this](const char* title, QWidget* memo, const char* button) {
+    // A group: its box above, its read button at the right below it.
+    const auto group = [this](const char* title, QWidget* memo, const char* button, int item) {
         auto* layout = new QVBoxLayout;
         layout->addWidget(memo, 1);
-        auto* row = new QHBoxLayout;
-        row->addStretch();
-        row->addWidget(PageButton("读取", this, button));
-        layout->addLayout(row);
+        layout->addLayout(ReadWriteRow(this, {{"读取", button, ReadCommand(item)}}));
         return PageGroup(title, layout);
     };
     auto* right = new QVBoxLayout;
-    right->addWidget(group(" RTU版本信息 ", memVersionInfo, "btnReceiveVersionInfo"), 1);
-    right->addWidget(group(" 时间表信息 ", memThemesCRC, "btnReceiveThemesCRC"), 1);
+    right->addWidget(
+        group(" RTU版本信息 ", memVersionInfo, "btnReceiveVersionInfo", Item::VersionInfo), 1);
+    right->addWidget(group(" 时间表信息 ", memThemesCRC, "btnReceiveThemesCRC", Item::RtuTime), 1);
     auto* groups = new QHBoxLayout;
-    groups->addWidget(group(" 工作表 ", memTimeStatusTable, "btnReceiveTimeStatusTable"), 1);
+    groups->addWidget(
+        group(" 工作表 ", memTimeStatusTable, "btnReceiveTimeStatusTable", Item::WorkTable), 1);
     groups->addLayout(right, 1);
 
     auto* layout = new QVBoxLayout(Body());
@@ -108,11 +103,8 @@ void TRtuStatusPage::BuildLayout() {
 
 void TRtuStatusPage::BindButtons() {
     const auto button = [this](const char* name) { return findChild<QPushButton*>(name); };
-    BindCommand(button("btnReceiveStartTime"), Read(Item::LastStartTime));
-    BindCommand(button("btnReceiveCurrentThemeId"), Read(Item::CurrentThemeName));
-    BindCommand(button("btnReceiveTimeStatusTable"), Read(Item::WorkTable));
-    BindCommand(button("btnReceiveVersionInfo"), Read(Item::VersionInfo));
-    BindCommand(button("btnReceiveThemesCRC"), Read(Item::RtuTime));
+    BindCommand(button("btnReceiveStartTime"), ReadCommand(Item::LastStartTime));
+    BindCommand(button("btnReceiveCurrentThemeId"), ReadCommand(Item::CurrentThemeName));
     BindConfirmedWrite("btnSendResetFlag", "写入复位标志将使RTU重启, 确认吗?",
                        [](TRtu6& rtu) { rtu.SendResetFlag("RESET"); });
     BindConfirmedWrite("btnSendRestartPowerData", "将要开启高压供电开关, 您确认吗?",

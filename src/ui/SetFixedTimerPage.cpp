@@ -16,6 +16,7 @@
 #include "app/SystemInit.h"
 #include "base/UserDialogs.h"
 #include "platform/CheckError.h"
+#include "protocol/Catalogue.h"
 #include "schedules/ActionTables.h"
 #include "schedules/NightAxis.h"
 #include "schedules/ScheduleChecks.h"
@@ -49,12 +50,10 @@ struct TThemeTab {
     const char* Caption;
     int Item;  // the item that reads or writes this plan alone
 };
-constexpr TThemeTab kThemeTabs[] = {{kNormalThemeId, "普通方案", 52},
-                                    {kWeekendThemeId, "周末方案", 53},
-                                    {kHolidayThemeId, "节日方案", 54},
-                                    {kTemporaryThemeId, "临时方案", 55}};
-constexpr int kAllPlansItem = 50;
-constexpr int kAllListsItem = 49;
+constexpr TThemeTab kThemeTabs[] = {{kNormalThemeId, "普通方案", Item::NormalTheme},
+                                    {kWeekendThemeId, "周末方案", Item::WeekendTheme},
+                                    {kHolidayThemeId, "节日方案", Item::HolidayTheme},
+                                    {kTemporaryThemeId, "临时方案", Item::CustomTheme}};
 
 QPushButton* Button(const char* caption, const char* name) {
     return Named(new QPushButton(QString::fromUtf8(caption)), name);
@@ -101,18 +100,18 @@ TSetFixedTimerPage::TSetFixedTimerPage(QWidget* parent)
     };
 
     SetReplyDisplay({
-        {kAllListsItem,
+        {Item::AllPlans,
          [this] {
              for (int id : kEditedThemeIds) ShowPlanReply(id);
          }},
-        {kAllPlansItem,
+        {Item::FixedTimer,
          [this] {
              for (int id : kEditedThemeIds) ShowPlanReply(id);
          }},
-        {52, [this] { ShowPlanReply(kNormalThemeId); }},
-        {53, [this] { ShowPlanReply(kWeekendThemeId); }},
-        {54, [this] { ShowPlanReply(kHolidayThemeId); }},
-        {55, [this] { ShowPlanReply(kTemporaryThemeId); }},
+        {Item::NormalTheme, [this] { ShowPlanReply(kNormalThemeId); }},
+        {Item::WeekendTheme, [this] { ShowPlanReply(kWeekendThemeId); }},
+        {Item::HolidayTheme, [this] { ShowPlanReply(kHolidayThemeId); }},
+        {Item::CustomTheme, [this] { ShowPlanReply(kTemporaryThemeId); }},
     });
 }
 
@@ -130,12 +129,14 @@ QWidget* TSetFixedTimerPage::BuildTopBar() {
     layout->addWidget(tcThemes, 0, Qt::AlignBottom);
     layout->addStretch(1);
     layout->addWidget(new QLabel(QString::fromUtf8("全部方案:")));
-    btnReceiveFixedTimer = Button("读取", "btnReceiveFixedTimer");
-    btnSendFixedTimer = Button("写入", "btnSendFixedTimer");
-    btnReceiveFixedTimer->setToolTip(QString::fromUtf8("读取全部四个方案"));
-    btnSendFixedTimer->setToolTip(QString::fromUtf8("写入全部四个方案"));
-    layout->addWidget(btnReceiveFixedTimer);
-    layout->addWidget(btnSendFixedTimer);
+    // Writing all four asks its questions before the guard: connected with the other buttons.
+    const std::vector<QPushButton*> all =
+        AddButtons(layout, bar,
+                   {{"读取", "btnReceiveFixedTimer", ReadCommand(Item::FixedTimer)},
+                    {"写入", "btnSendFixedTimer"}});
+    all[0]->setToolTip(QString::fromUtf8("读取全部四个方案"));
+    all[1]->setToolTip(QString::fromUtf8("写入全部四个方案"));
+    btnSendFixedTimer = all[1];
     return bar;
 }
 
@@ -166,10 +167,11 @@ QWidget* TSetFixedTimerPage::BuildToolBar() {
 
     layout->addStretch(1);
     layout->addWidget(new QLabel(QString::fromUtf8("本方案:")));
-    btnReceiveCurrentTheme = Button("读取", "btnReceiveCurrentTheme");
-    btnSendCurrentTheme = Button("写入", "btnSendCurrentTheme");
-    layout->addWidget(btnReceiveCurrentTheme);
-    layout->addWidget(btnSendCurrentTheme);
+    AddButtons(
+        layout, bar,
+        {{"读取", "btnReceiveCurrentTheme",
+          [this](TRtu6& rtu) { rtu.ReadItemNow(kThemeTabs[ListIndexOf(CurrentThemeId())].Item); }},
+         {"写入", "btnSendCurrentTheme", [this](TRtu6& rtu) { SendCurrentTheme(rtu); }}});
     return bar;
 }
 
@@ -227,11 +229,6 @@ void TSetFixedTimerPage::ConnectButtons() {
     connect(btnLoad, &QPushButton::clicked, this, [this] { RunGuarded([this] { OnLoad(); }); });
     connect(btnSendFixedTimer, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { OnSendAll(); }); });
-    BindCommand(btnReceiveFixedTimer, [](TRtu6& rtu) { rtu.ReadItemNow(kAllPlansItem); });
-    BindCommand(btnReceiveCurrentTheme, [this](TRtu6& rtu) {
-        rtu.ReadItemNow(kThemeTabs[ListIndexOf(CurrentThemeId())].Item);
-    });
-    BindCommand(btnSendCurrentTheme, [this](TRtu6& rtu) { SendCurrentTheme(rtu); });
 }
 
 int TSetFixedTimerPage::CurrentThemeId() const {

@@ -85,7 +85,6 @@ private:
     int DrawnHighlight_ = 0;
     std::string LastThemeName_;
 
-    QPushButton* btnReceiveFixedTimer;
     QPushButton* btnSendFixedTimer;
     QTabBar* tcThemes;
     QPushButton* btnEmptyCurrentTheme;
@@ -94,8 +93,6 @@ private:
     QWidget* pnlThemeSettings;
     QDateEdit* dtpCustomThemeStartDate;
     QSpinBox* medtCustomThemeDays;
-    QPushButton* btnReceiveCurrentTheme;
-    QPushButton* btnSendCurrentTheme;
     TThemeChartView* chtThemes;
     std::array<QLabel*, kThemeLoops> lblLoopMemo{};
     QLabel* lblModeString;

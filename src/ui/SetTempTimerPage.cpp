@@ -12,6 +12,7 @@
 
 #include "base/UserDialogs.h"
 #include "platform/CheckError.h"
+#include "protocol/Catalogue.h"
 #include "schedules/NightAxis.h"
 #include "schedules/Rtu6Action.h"
 #include "schedules/TimeTables.h"
@@ -27,10 +28,6 @@
 
 namespace {
 
-constexpr int kTempTimerItem = 51;
-constexpr int kAllListsItem = 49;
-constexpr int kLoops = 16;
-
 QString U(const char* text) {
     return QString::fromUtf8(text);
 }
@@ -41,13 +38,12 @@ TSetTempTimerPage::TSetTempTimerPage(QWidget* parent)
     : TRtuPage("tsSetTempTimer", "临开设置", parent) {
     auto* layout = new QVBoxLayout(Body());
     auto* top = new QHBoxLayout;
-    cbUseTempOn = Named(new QCheckBox(U("临时开灯")), "cbUseTempOn");
+    cbUseTempOn = Named(new QCheckBox(U("临时开灯"), Body()), "cbUseTempOn");
     top->addWidget(cbUseTempOn);
     top->addStretch(1);
-    btnReceiveTempTimer = Named(new QPushButton(U("读取")), "btnReceiveTempTimer");
-    btnSendTempTimer = Named(new QPushButton(U("写入")), "btnSendTempTimer");
-    top->addWidget(btnReceiveTempTimer);
-    top->addWidget(btnSendTempTimer);
+    AddButtons(top, Body(),
+               ReadAndWrite("btnReceiveTempTimer", Item::TempTimer, "btnSendTempTimer",
+                            &TSetTempTimerPage::SendTempOn));
     layout->addLayout(top);
     BuildSwitchOnPanel();
     layout->addWidget(pnlTempOn);
@@ -58,17 +54,15 @@ TSetTempTimerPage::TSetTempTimerPage(QWidget* parent)
     connect(cbUseTempOn, &QCheckBox::toggled, this, [this](bool on) {
         if (on && (IsBlank(dtpTempOnDate) || IsBlank(dtpTempOnTime))) ShowSwitchOnAt(Now());
     });
-    for (QCheckBox* box : cbTempOn)
+    for (QCheckBox* box : TempOnLoops_->Boxes())
         connect(box, &QCheckBox::clicked, this,
                 [this] { RunGuarded([this] { UpdateTempOnModeEnabled(); }); });
     connect(btnModifyLampsMode, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { OnModifyLampsMode(); }); });
-    BindCommand(btnReceiveTempTimer, [](TRtu6& rtu) { rtu.ReadItemNow(kTempTimerItem); });
-    BindCommand(btnSendTempTimer, [this](TRtu6& rtu) { SendTempOn(rtu); });
 
     SetReplyDisplay({
-        {kAllListsItem, [this] { ShowTempOnOff(); }},
-        {kTempTimerItem, [this] { ShowTempOnOff(); }},
+        {Item::AllPlans, [this] { ShowTempOnOff(); }},
+        {Item::TempTimer, [this] { ShowTempOnOff(); }},
     });
     ChooseLampMode_ = [this](TStation* station, int mode,
                              bool saving) -> std::optional<std::pair<int, bool>> {
@@ -79,6 +73,8 @@ TSetTempTimerPage::TSetTempTimerPage(QWidget* parent)
     ShowLampMode();
     UpdateTempOnModeEnabled();
 }
+
+TSetTempTimerPage::~TSetTempTimerPage() = default;
 
 void TSetTempTimerPage::BuildSwitchOnPanel() {
     pnlTempOn = Named(new QGroupBox(U(" 临时开灯设置: ")), "pnlTempOn");
@@ -94,13 +90,9 @@ void TSetTempTimerPage::BuildSwitchOnPanel() {
     layout->addWidget(dtpTempOnTime, 0, 3);
 
     layout->addWidget(new QLabel(U("开回路(1-16):")), 1, 0);
-    auto* loops = new QGridLayout;
-    for (int n = 1; n <= kLoops; ++n) {
-        auto* box = Named(new QCheckBox(QString::number(n)), QString("cbTempOn%1").arg(n));
-        cbTempOn[static_cast<size_t>(n - 1)] = box;
-        loops->addWidget(box, (n - 1) / 8, (n - 1) % 8);
-    }
-    layout->addLayout(loops, 1, 1, 1, 4);
+    TempOnLoops_ = std::make_unique<TLoopBoxes>(pnlTempOn, "cbTempOn", "",
+                                                TLoopBoxesShape{.PerRow = 8, .Close = false});
+    layout->addWidget(TempOnLoops_->Panel(), 1, 1, 1, 4);
 
     layout->addWidget(new QLabel(U("单灯控制模式:")), 2, 0);
     lblTempOnLampsMode = Named(new QLabel, "lblTempOnLampsMode");
@@ -122,16 +114,8 @@ void TSetTempTimerPage::ShowSwitchOnAt(TDateTime moment) {
     ShowMoment(dtpTempOnTime, QDateTime(at.date(), QTime(at.time().hour(), at.time().minute())));
 }
 
-std::uint16_t TSetTempTimerPage::TickedLoops() const {
-    std::uint16_t loops = 0;
-    for (int n = 1; n <= kLoops; ++n)
-        if (cbTempOn[static_cast<size_t>(n - 1)]->isChecked())
-            loops |= static_cast<std::uint16_t>(1u << (n - 1));
-    return loops;
-}
-
 void TSetTempTimerPage::UpdateTempOnModeEnabled() {
-    const bool enabled = (TickedLoops() & CurrentStreetLampLoops()) != 0;
+    const bool enabled = (TempOnLoops_->Mask() & CurrentStreetLampLoops()) != 0;
     lblTempOnLampsMode->setEnabled(enabled);
     btnModifyLampsMode->setEnabled(enabled);
 }
@@ -154,7 +138,7 @@ void TSetTempTimerPage::SendTempOn(TRtu6& rtu) {
     input.Use = cbUseTempOn->isChecked();
     input.Date = FromQDateTime(QDateTime(dtpTempOnDate->date(), QTime(0, 0)));
     input.Time = FromQDateTime(QDateTime(QDate(2000, 1, 1), dtpTempOnTime->time()));
-    input.Loops = TickedLoops();
+    input.Loops = TempOnLoops_->Mask();
     input.LampsMode = TempOnLampMode_;
     input.Saving = TempOnSaving_;
     const TTempTheme record = TempSwitchOnRecord(input, CurrentStreetLampLoops());
@@ -178,8 +162,7 @@ void TSetTempTimerPage::ShowTempOnOff() {
         ShowBlank(dtpTempOnDate);
         ShowBlank(dtpTempOnTime);
     }
-    for (int n = 1; n <= kLoops; ++n)
-        cbTempOn[static_cast<size_t>(n - 1)]->setChecked((record->Loops >> (n - 1)) & 1u);
+    TempOnLoops_->SetMask(record->Loops);
     const bool known = record->LampsMode >= 1 && record->LampsMode <= kLastLampMode;
     TempOnLampMode_ = known ? record->LampsMode : 1;
     TempOnSaving_ = record->Saving;

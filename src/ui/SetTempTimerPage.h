@@ -2,8 +2,8 @@
 // Page "临开设置": the temporary switch-on, a one-off order to switch chosen loops on at a
 // date and time, in a lamp mode when street-lamp loops are among them.
 
-#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -15,6 +15,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTimeEdit;
+class TLoopBoxes;
 class TStation;
 
 // The lamp-mode picker: the station, the mode and the saving flag in; the chosen mode and
@@ -26,6 +27,7 @@ class TSetTempTimerPage : public TRtuPage {
     Q_OBJECT
 public:
     explicit TSetTempTimerPage(QWidget* parent = nullptr);
+    ~TSetTempTimerPage() override;
 
     void SetChooseLampMode(TChooseLampMode choose) { ChooseLampMode_ = std::move(choose); }
     // The lamp-mode controls are usable exactly when a ticked loop is a street-lamp loop.
@@ -36,7 +38,6 @@ public:
 
 private:
     void BuildSwitchOnPanel();
-    std::uint16_t TickedLoops() const;
     void ShowLampMode();
     void OnModifyLampsMode();
     void SendTempOn(TRtu6& rtu);
@@ -48,13 +49,11 @@ private:
     int TempOnLampMode_ = 1;
     bool TempOnSaving_ = false;
 
-    QPushButton* btnReceiveTempTimer;
-    QPushButton* btnSendTempTimer;
     QCheckBox* cbUseTempOn;
     QWidget* pnlTempOn;
     QDateEdit* dtpTempOnDate;
     QTimeEdit* dtpTempOnTime;
-    std::array<QCheckBox*, 16> cbTempOn{};
+    std::unique_ptr<TLoopBoxes> TempOnLoops_;
     QLabel* lblTempOnLampsMode;
     QPushButton* btnModifyLampsMode;
 };

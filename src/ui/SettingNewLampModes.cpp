@@ -8,6 +8,7 @@
 
 #include "app/SystemInit.h"
 #include "base/UserDialogs.h"
+#include "protocol/Catalogue.h"
 #include "session/Rtu6Class.h"
 #include "stations/LampModeTexts.h"
 #include "stations/Station6Class.h"
@@ -17,19 +18,14 @@
 #include "ui/SettingNewPage.h"
 #include "ui/UiText.h"
 
-namespace {
-
-constexpr int kItemStandardModes = 68, kItemCustomModes = 69;
-
-}  // namespace
-
 QGroupBox* TSettingNewPage::BuildLampModesGroup() {
     auto* group = Named(new QGroupBox(" 单灯模式 ", this), "gbLampsMode");
     auto* tabs = Named(new QTabWidget(group), "pcLampsMode");
     FixedModes_ = {1, kStandardLampModes};
     CustomModes_ = {kStandardLampModes + 1, kLampModeCount};
-    tabs->addTab(BuildLampModeTab(FixedModes_, "Fixed", kItemStandardModes), "重新定义的标准模式");
-    tabs->addTab(BuildLampModeTab(CustomModes_, "Custom", kItemCustomModes), "自定义模式");
+    tabs->addTab(BuildLampModeTab(FixedModes_, "Fixed", Item::FixedLampsModes),
+                 "重新定义的标准模式");
+    tabs->addTab(BuildLampModeTab(CustomModes_, "Custom", Item::CustomLampsModes), "自定义模式");
     (new QVBoxLayout(group))->addWidget(tabs);
     return group;
 }
@@ -39,28 +35,31 @@ QGroupBox* TSettingNewPage::BuildLampModesGroup() {
 QWidget* TSettingNewPage::BuildLampModeTab(TLampModeList& list, const char* kind, int item) {
     auto* tab = new QWidget;
     const auto name = [kind](const char* head) {
-        return QString("%1%2LampsModes").arg(QLatin1String(head), QLatin1String(kind)).toUtf8();
+        return QString("%1%2LampsModes").arg(QLatin1String(head), QLatin1String(kind));
     };
-    list.List = Named(new QListWidget(tab), name("lb").constData());
+    list.List = Named(new QListWidget(tab), name("lb"));
     list.List->setSelectionMode(QAbstractItemView::SingleSelection);
     QFont fixedWidth = list.List->font();
     fixedWidth.setStyleHint(QFont::TypeWriter);
     fixedWidth.setFamily("monospace");
     list.List->setFont(fixedWidth);
-    auto* receive = NamedButton("读取", tab, name("btnReceive").constData());
-    auto* send = NamedButton("写入", tab, name("btnSend").constData());
-    auto* setUp = NamedButton("设置...", tab, name("btnSetUp").constData());
-    list.Restore = NamedButton("恢复缺省", tab, name("btnRestore").constData());
-
-    BindCommand(receive, [item](TRtu6& rtu) { rtu.ReadItemNow(item); });
-    const bool standard = item == kItemStandardModes;
-    BindCommand(send, [standard](TRtu6& rtu) {
+    const bool standard = item == Item::FixedLampsModes;
+    const auto send = [standard](TRtu6& rtu) {
         const TStation6Test* station = CurrentStation();
         RaiseIf(station == nullptr);
         const TLampsMask& masks = station->LampsMask();
         standard ? rtu.SendFixedLampsModes(masks.StandardMasksData())
                  : rtu.SendCustomLampsModes(masks.CustomMasksData());
-    });
+    };
+    auto* buttons = new QHBoxLayout;
+    const std::vector<QPushButton*> made =
+        AddButtons(buttons, tab,
+                   {{"读取", name("btnReceive"), ReadCommand(item)},
+                    {"写入", name("btnSend"), send},
+                    {"设置...", name("btnSetUp")},
+                    {"恢复缺省", name("btnRestore")}});
+    QPushButton* setUp = made[2];
+    list.Restore = made[3];
     connect(list.List, &QListWidget::itemClicked, this,
             [this, &list] { UpdateRestoreButton(list); });
     connect(list.List, &QListWidget::currentRowChanged, this,
@@ -72,8 +71,6 @@ QWidget* TSettingNewPage::BuildLampModeTab(TLampModeList& list, const char* kind
     connect(list.Restore, &QPushButton::clicked, this,
             [this, &list] { RunGuarded([&] { RestoreLampMode(list); }); });
 
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {receive, send, setUp, list.Restore}) buttons->addWidget(button);
     auto* layout = new QVBoxLayout(tab);
     layout->addWidget(list.List, 1);
     layout->addLayout(buttons);

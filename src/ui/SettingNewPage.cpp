@@ -16,6 +16,7 @@
 #include "base/Settings.h"
 #include "base/UserDialogs.h"
 #include "platform/Clock.h"
+#include "protocol/Catalogue.h"
 #include "schedules/ActionTables.h"
 #include "app/SystemInit.h"
 #include "session/MeterCommandTable.h"
@@ -66,7 +67,7 @@ TSettingNewPage::TSettingNewPage(QWidget* parent) : TRtuPage("tsSettingNew", "�
     layout->addLayout(right, 2);
 
     SetReplyDisplay({
-        {58,
+        {Item::RtuTime,
          [this] {
              ShowOnCorrection();
              ShowOffCorrection();
@@ -74,19 +75,22 @@ TSettingNewPage::TSettingNewPage(QWidget* parent) : TRtuPage("tsSettingNew", "�
              ShowPerformMode();
              ShowWeekend();
          }},
-        {56, [this] { ShowOnCorrection(); }},
-        {57, [this] { ShowOffCorrection(); }},
-        {82, [this] { ShowClock(); }},
-        {65, [this] { ShowPerformMode(); }},
-        {66, [this] { ShowWeekend(); }},
-        {67, [this] { ShowHolidays(); }},
-        {81, [this] { ShowAdjustment(); }},
-        {68, [this] { Host()->RefreshLampModeLists(); }},
-        {69, [this] { Host()->RefreshLampModeLists(); }},
-        {168, [this] { lblRtuLongitudeValueNew->setText(PlainNumber(Parameters().Longitude)); }},
-        {169, [this] { lblRtuLatitudeValueNew->setText(PlainNumber(Parameters().Latitude)); }},
-        {170, [this] { ShowMeterCommands(); }},
-        {180, [this] { lblRtuTimeZoneValueNew->setText(Q(TimeZoneText(Parameters().TimeZone))); }},
+        {Item::StdOnCorrection, [this] { ShowOnCorrection(); }},
+        {Item::StdOffCorrection, [this] { ShowOffCorrection(); }},
+        {Item::RtuClock, [this] { ShowClock(); }},
+        {Item::PerformMode, [this] { ShowPerformMode(); }},
+        {Item::WeekendsType, [this] { ShowWeekend(); }},
+        {Item::HolidaysList, [this] { ShowHolidays(); }},
+        {Item::SomeDaysStdOn, [this] { ShowAdjustment(); }},
+        {Item::FixedLampsModes, [this] { Host()->RefreshLampModeLists(); }},
+        {Item::CustomLampsModes, [this] { Host()->RefreshLampModeLists(); }},
+        {Item::Longitude,
+         [this] { lblRtuLongitudeValueNew->setText(PlainNumber(Parameters().Longitude)); }},
+        {Item::Latitude,
+         [this] { lblRtuLatitudeValueNew->setText(PlainNumber(Parameters().Latitude)); }},
+        {Item::WattMeterCommand, [this] { ShowMeterCommands(); }},
+        {Item::RtuTimeZone,
+         [this] { lblRtuTimeZoneValueNew->setText(Q(TimeZoneText(Parameters().TimeZone))); }},
     });
 }
 
@@ -130,14 +134,9 @@ QGroupBox* TSettingNewPage::BuildParametersGroup() {
     fields->addRow("纬    度:", lblRtuLatitudeValueNew);
     fields->addRow("时    区:", lblRtuTimeZoneValueNew);
 
-    auto* receive = NamedButton("读取", group, "btnReceiveOptionsNew");
-    auto* send = NamedButton("写入", group, "btnSendOptionsNew");
-    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(118); });
-    BindCommand(send, [this](TRtu6& rtu) { SendOptions(rtu); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(receive);
-    buttons->addWidget(send);
+    auto* buttons =
+        ReadWriteRow(group, ReadAndWrite("btnReceiveOptionsNew", Item::Options, "btnSendOptionsNew",
+                                         &TSettingNewPage::SendOptions));
 
     auto* left = new QVBoxLayout;
     left->addLayout(fields);
@@ -179,13 +178,10 @@ QGroupBox* TSettingNewPage::BuildMeterCommandGroup() {
     auto* group = Named(new QGroupBox(" 读电表命令 ", this), "gbWattHoursCommand");
     memWattMeterCommand = Named(new QPlainTextEdit(group), "memWattMeterCommand");
     memWattMeterCommand->setFixedHeight(fontMetrics().lineSpacing() * 3 + 12);
-    auto* receive = NamedButton("读取", group, "btnReceiveWattMeterCommand");
-    auto* send = NamedButton("写入", group, "btnSendWattMeterCommand");
-    BindCommand(receive, [](TRtu6& rtu) { rtu.ReadItemNow(170); });
-    BindCommand(send, [this](TRtu6& rtu) { SendMeterCommands(rtu); });
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(receive);
-    buttons->addWidget(send);
+    AddButtons(buttons, group,
+               ReadAndWrite("btnReceiveWattMeterCommand", Item::WattMeterCommand,
+                            "btnSendWattMeterCommand", &TSettingNewPage::SendMeterCommands));
     buttons->addStretch();
     auto* commands = new QHBoxLayout;
     commands->addWidget(memWattMeterCommand, 1);

@@ -32,6 +32,7 @@
 #include "comm/WindowMessages.h"
 #include "comm/uthrdSender.h"
 #include "platform/Clock.h"
+#include "protocol/Catalogue.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
 #include "schedules/NightAxis.h"
@@ -40,6 +41,7 @@
 #include "stations/Station6Class.h"
 #include "ui/FormProperties.h"
 #include "ui/MessagePanel.h"
+#include "ui/PageWidgets.h"
 #include "ui/QtMainThread.h"
 #include "ui/RtuApplication.h"
 #include "ui/RtuPage.h"
@@ -58,17 +60,21 @@ constexpr int kTraceFlushMs = 100;
 // How long a registration may wait for its mark in the station list.
 constexpr int kRegisteredMarksMs = 100;
 constexpr int kLowestRtuAddress = 1, kHighestRtuAddress = 254;
-constexpr int kItemSwitchParameters = 118;  // "开关灯参数表"
-constexpr int kItemRtuParameters = 119;     // "RTU参数表"
-constexpr int kItemRtuAddress = 160;
 constexpr const char* kFormClass = "TfrmTest";
 constexpr const char* kContactLine = "技术支持: 请与您的设备供应商联系";
 constexpr const char* kResetPassword = "QWVZ";
 constexpr const char* kWeekdays[] = {"一", "二", "三", "四", "五", "六", "日"};
 
 // The items the composite replies hold, in the order their pages show them.
-const std::vector<int> kSwitchParameterItems = {65, 66, 82, 168, 169, 180, 56, 57, 81, 67};
-const std::vector<int> kRtuParameterItems = {166, 167, 171, 182, 164, 161, 162, 97, 98, 183, 184};
+const std::vector<int> kSwitchParameterItems = {
+    Item::PerformMode,   Item::WeekendsType, Item::RtuClock,        Item::Longitude,
+    Item::Latitude,      Item::RtuTimeZone,  Item::StdOnCorrection, Item::StdOffCorrection,
+    Item::SomeDaysStdOn, Item::HolidaysList};
+const std::vector<int> kRtuParameterItems = {
+    Item::LoopsInUse,        Item::LoopsIsStreetLamp, Item::KeepLcuStatusFlag,
+    Item::AutoSaveInterval,  Item::WarningMode,       Item::CenterAddress,
+    Item::RouteAddressMap,   Item::LightMeterControl, Item::CenterPhoneNumber,
+    Item::WarningParameters, Item::RestartPowerFlag};
 
 // The buttons that act on every station at once; this program talks to one at a time.
 const char* const kAllStationsButtons[] = {
@@ -264,13 +270,13 @@ void TfrmTest::HandleMessage(int msg, std::intptr_t wParam, std::intptr_t lParam
 
 void TfrmTest::ShowDataItem(int item) {
     switch (item) {
-        case kItemSwitchParameters:
+        case Item::Options:  // "开关灯参数表"
             PostDataItems(kSwitchParameterItems);
             return;
-        case kItemRtuParameters:
+        case Item::AdvancedOptions:  // "RTU参数表"
             PostDataItems(kRtuParameterItems);
             return;
-        case kItemRtuAddress:
+        case Item::RtuAddress:
             edtRtuAddress->setText(QString::number(CurrentParameters().RtuAddress));
             return;
         default:
@@ -526,7 +532,7 @@ void TfrmTest::OnModifyRegion() {
 
 void TfrmTest::OnReceiveRtuAddress() {
     if (!CheckReadyToSend()) return;
-    if (TRtu6* rtu = CurrentRtu()) rtu->ReadItemNow(kItemRtuAddress);
+    if (TRtu6* rtu = CurrentRtu()) rtu->ReadItemNow(Item::RtuAddress);
 }
 
 void TfrmTest::ResetDataArea() {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -35,6 +36,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
+class TLoopBoxes;
 class TMessagePanel;
 class TTraceDock;
 class QToolButton;
@@ -135,7 +137,6 @@ private:
     void OnStationSelected();
     void LoadCurrentStation(int number);
     bool ValidateStationFields();
-    std::uint16_t StreetLampMaskOfBoxes() const;
     int SelectedStationNumber() const;
     QListWidgetItem* StationItem(int number) const;
     void InsertStationItem(const QString& name, int number);
@@ -216,7 +217,7 @@ private:
     QPushButton* btnSendRtuAddress;
     QComboBox* cmbCommFormat;
     QWidget* pnlcbControlLamps;
-    std::array<QCheckBox*, 16> cbControlLamps{};
+    std::unique_ptr<TLoopBoxes> ControlLamps_;
     // Pages, messages, status.
     QTabWidget* pcMain;
     std::vector<TRtuPage*> Pages_;

@@ -23,6 +23,7 @@
 #include "ui/LCUSetupPage.h"
 #include "ui/LCUTestPage.h"
 #include "ui/MessagePanel.h"
+#include "ui/PageWidgets.h"
 #include "ui/ReadDataPage.h"
 #include "ui/RtuApplication.h"
 #include "ui/RtuStatusPage.h"
@@ -222,16 +223,13 @@ QWidget* TfrmTest::BuildRtuSelection() {
 
 QWidget* TfrmTest::BuildControlLampsPanel() {
     pnlcbControlLamps = Named(new QWidget, "pnlcbControlLamps");
-    auto* layout = new QGridLayout(pnlcbControlLamps);
+    auto* layout = new QHBoxLayout(pnlcbControlLamps);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel("单灯回路:", pnlcbControlLamps), 0, 0);
+    layout->addWidget(new QLabel("单灯回路:", pnlcbControlLamps));
     // One row of sixteen: a row less in the top band.
-    for (int loop = 1; loop <= 16; ++loop) {
-        auto* box = new QCheckBox(QString::number(loop), pnlcbControlLamps);
-        box->setObjectName(QString("cbControlLamps%1").arg(loop));
-        cbControlLamps[loop - 1] = box;
-        layout->addWidget(box, 0, loop);
-    }
+    ControlLamps_ = std::make_unique<TLoopBoxes>(pnlcbControlLamps, "cbControlLamps", "",
+                                                 TLoopBoxesShape{.PerRow = 16, .Close = false});
+    layout->addWidget(ControlLamps_->Panel(), 1);
     return pnlcbControlLamps;
 }
 

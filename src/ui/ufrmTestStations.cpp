@@ -61,7 +61,7 @@ void TfrmTest::ConnectStationHandlers() {
     }
     connect(cmbCommDevice, &QComboBox::currentIndexChanged, this,
             [this] { MarkStationEdited(true); });
-    for (QCheckBox* box : cbControlLamps) {
+    for (QCheckBox* box : ControlLamps_->Boxes()) {
         connect(box, &QCheckBox::toggled, this, [this] { MarkStationEdited(true); });
     }
 }
@@ -70,7 +70,7 @@ void TfrmTest::ConnectStationHandlers() {
 // street-lamp loops share one schedule); pointing at it highlights the loop in the chart.
 void TfrmTest::ConnectSchedulePages() {
     for (int loop = 1; loop <= 16; ++loop) {
-        QCheckBox* box = cbControlLamps[loop - 1];
+        QCheckBox* box = ControlLamps_->Boxes()[loop - 1];
         connect(box, &QCheckBox::clicked, this, [this, loop](bool ticked) {
             RunGuarded([&] {
                 FixedTimerPage_->SyncLampLoop(loop, ticked);
@@ -78,7 +78,7 @@ void TfrmTest::ConnectSchedulePages() {
             });
         });
     }
-    FixedTimerPage_->WatchLampBoxes(cbControlLamps);
+    FixedTimerPage_->WatchLampBoxes(ControlLamps_->Boxes());
 }
 
 void TfrmTest::MarkStationEdited(bool edited) {
@@ -153,8 +153,7 @@ void TfrmTest::OnStationSelected() {
     // the address last used on the cable.
     if (number != 0) edtRtuAddress->setText(QString::number(stored.RtuAddress));
     edtStationPhoneNumber->setText(Q(stored.PhoneNumber));
-    for (int loop = 1; loop <= 16; ++loop)
-        cbControlLamps[loop - 1]->setChecked(stored.LoopsMask & (1u << (loop - 1)));
+    ControlLamps_->SetMask(stored.LoopsMask);
     edtIpAddress->setText(Q(stored.IpAddress));
     edtIpPort->setText(QString::number(stored.IpPort));
     MarkStationEdited(false);
@@ -197,20 +196,11 @@ bool TfrmTest::ValidateStationFields() {
     }
 }
 
-std::uint16_t TfrmTest::StreetLampMaskOfBoxes() const {
-    std::uint16_t mask = 0;
-    for (int loop = 1; loop <= 16; ++loop) {
-        if (cbControlLamps[loop - 1]->isChecked())
-            mask |= static_cast<std::uint16_t>(1u << (loop - 1));
-    }
-    return mask;
-}
-
 void TfrmTest::OnAddStation() {
     if (!ValidateStationFields()) return;
     const QString name = edtName->text();
     const int number =
-        Store().AddStation(S(name), cmbCommDevice->currentData().toInt(), StreetLampMaskOfBoxes(),
+        Store().AddStation(S(name), cmbCommDevice->currentData().toInt(), ControlLamps_->Mask(),
                            S(edtStationPhoneNumber->text()), edtStationRtuAddress->text().toInt());
     if (number == 0) {
         Dialogs().ShowMessage("添加失败: 控制柜名称, 地址或SIM卡号已经存在.");
@@ -233,7 +223,7 @@ void TfrmTest::OnSaveStation() {
     }
     const QString name = edtName->text();
     if (!Store().UpdateStation(
-            number, S(name), StreetLampMaskOfBoxes(), S(edtStationPhoneNumber->text()),
+            number, S(name), ControlLamps_->Mask(), S(edtStationPhoneNumber->text()),
             edtStationRtuAddress->text().toInt(), cmbCommDevice->currentData().toInt())) {
         Dialogs().ShowMessage("更新失败: 名称, 地址或SIM卡号已被其他控制柜使用.");
         return;
@@ -286,5 +276,5 @@ void TfrmTest::CopyLampBoxesToStation() {
     TStation6Test* station = CurrentStation();
     if (!station) return;
     for (int loop = 1; loop <= 16; ++loop)
-        station->SetStreetLampLoop(loop, cbControlLamps[loop - 1]->isChecked());
+        station->SetStreetLampLoop(loop, ControlLamps_->Boxes()[loop - 1]->isChecked());
 }

@@ -189,6 +189,36 @@ TEST_F(ParameterPagesTest, EachWriteButtonSendsThePayloadOfTheFilledInPage) {
     EXPECT_EQ(Find<QLabel>("lblRtuTimeZoneValueNew")->text(), "GMT+08:00");
 }
 
+// Every read button of the pages asks for its own item and only reads; the items are the
+// controller's numbers, not the program's names for them. ("btnReceiveThemesCRC" is disabled
+// from the first show.)
+TEST_F(ParameterPagesTest, EachReadButtonAsksForItsOwnItem) {
+    const struct {
+        const char* button;
+        int item;
+    } cases[] = {
+        {"btnReceiveOptionsNew", 118},        {"btnReceiveWattMeterCommand", 170},
+        {"btnReceiveFixedLampsModes", 68},    {"btnReceiveCustomLampsModes", 69},
+        {"btnReceiveParametersNew", 119},     {"btnReceiveCurrentInUse", 186},
+        {"btnReceiveWarningParameters", 183}, {"btnReceiveICurrentP", 187},
+        {"btnReceiveRestartPowerFlag", 184},  {"btnReceiveGuardAddressTable", 73},
+        {"btnReceiveLCUPhaseTableA", 72},     {"btnReceiveOkLampAddressTable", 80},
+        {"btnReceiveGuardMessages", 117},     {"btnReceiveTimeOutLampAddressTable", 83},
+        {"btnReceiveStartTime", 152},         {"btnReceiveCurrentThemeId", 70},
+        {"btnReceiveVersionInfo", 144},       {"btnReceiveTimeStatusTable", 59},
+        {"btnReceiveFixedTimer", 50},         {"btnReceiveCurrentTheme", 52},
+        {"btnReceiveTempTimer", 51},          {"btnReadLCU", 71},
+    };
+    for (const auto& c : cases) {
+        Click(c.button);
+        ASSERT_EQ(Store->Tasks.size(), 1u) << c.button;
+        EXPECT_EQ(Store->Tasks.front().Item, c.item) << c.button;
+        EXPECT_FALSE(Store->Tasks.front().IsWrite) << c.button;
+        EXPECT_EQ(LastMessage(), "") << c.button;
+        Store->Tasks.clear();
+    }
+}
+
 TEST_F(ParameterPagesTest, TheStandardSwitchOnAdjustmentIsValidFromToday) {
     FillPages();
     Choose("cmbSomeDaysStdOnNew", 2);  // "提前"

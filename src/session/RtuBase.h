@@ -48,7 +48,7 @@ public:
     virtual void SendCenterPhoneNumber(const std::string& /*number*/) {}
     virtual void ReadEnergy(TDateTime /*deadline*/, TDateTime /*created*/) {}
     // Takes one received, unscrambled frame of this session: true when it was accepted (a
-    // write acknowledgement, a packet of a reply, or a reply decoded into the current-data
+    // write acknowledgement, a packet of a reply, or a reply decoded into the session's
     // records). Never raises for bad data.
     virtual bool ParseReply(const TBytes& /*frame*/) { return false; }
 

@@ -13,6 +13,7 @@
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
 #include "comm/FrameTrace.h"
+#include "comm/Links.h"
 #include "comm/ModeTiming.h"
 #include "comm/UdpServer.h"
 #include "comm/WindowMessages.h"

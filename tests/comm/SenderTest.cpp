@@ -15,6 +15,7 @@
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
 #include "comm/ModeTiming.h"
+#include "comm/UdpServer.h"
 #include "stations/TaskSink.h"
 #include "comm/WindowMessages.h"
 #include "platform/Encoding.h"
@@ -65,10 +66,20 @@ TBytes StampedReply(int address, int kind, int item, const TBytes& data) {
                            testing_frames::BcdStamp(2024, 3, 10, 19, 59, 58), 1, 1, data);
 }
 
-// A received unit put into a slot's input list, as the reader and the UDP handler do.
+// A received unit put into a slot's input list, as the reader does.
 void Deliver(int slot, const TBytes& unit) {
     std::lock_guard lock(CommSlot(slot).InputLock);
     CommSlot(slot).InputLines.push_back(unit);
+}
+
+// A frame of a GPRS terminal, as the UDP handler delivers it to slot 1.
+TRoutedFrame Routed(const std::string& address, int port, const std::string& id,
+                    const TBytes& frame) {
+    return {{address, port, id}, frame};
+}
+void Deliver(const TRoutedFrame& routed) {
+    std::lock_guard lock(CommSlot(1).InputLock);
+    CommSlot(1).RoutedInput.push_back(routed);
 }
 
 class SenderTest : public ::testing::Test {
@@ -106,12 +117,15 @@ protected:
         sender.TrySend();
     }
     // One received unit of slot 1 taken and handled as the loop does it.
-    void Receive(TthrdSender& sender, const TBytes& unit) {
-        Deliver(1, unit);
-        int slot = 0;
-        TBytes taken;
-        ASSERT_TRUE(sender.TakeInput(slot, taken));
-        sender.HandleInput(slot, taken);
+    template <class TUnit>
+    void Receive(TthrdSender& sender, const TUnit& unit) {
+        if constexpr (std::is_same_v<TUnit, TRoutedFrame>)
+            Deliver(unit);
+        else
+            Deliver(1, unit);
+        TReceivedInput taken;
+        ASSERT_TRUE(sender.TakeInput(taken));
+        sender.HandleInput(taken);
     }
     // Posted messages reach the handler.
     std::vector<TPosted> TakePosted() {
@@ -306,6 +320,7 @@ TEST_F(SenderTest, GprsCommandWithoutRouteFailsAndDoesNotHoldBackTheNext) {
     UseRemoteModeTiming();
     Station().SetLinkKind(kLinkGprs);
     TthrdSender sender(Settings());
+    sender.UseGprsRoad(&UdpRoad());
     sender.AddTask(kCenterAddress, "first", Rtu().WaitsForReply(), false,
                    Rtu().BuildReadFrame(kCenterAddress, {}));
     sender.AddTask(kLoopStatus, "second", Rtu().WaitsForReply(), false,
@@ -334,6 +349,7 @@ TEST_F(SenderTest, GprsCommandWithRouteIsMarkedWrittenAndTheStationSent) {
     Station().SetIpPort(5001);
 
     TthrdSender sender(Settings());
+    sender.UseGprsRoad(&UdpRoad());
     sender.AddTask(kCenterAddress, "cmd", false, false, Rtu().BuildReadFrame(kCenterAddress, {}));
     Advance(3000);
     sender.TrySend();
@@ -356,17 +372,24 @@ TEST_F(SenderTest, TakeInputCollapsesEqualLeadingUnits) {
     Deliver(1, "a");
     Deliver(1, "b");
     Deliver(2, "c");
-    int slot = 0;
-    TBytes unit;
-    ASSERT_TRUE(sender.TakeInput(slot, unit));
-    EXPECT_EQ(slot, 1);
-    EXPECT_EQ(unit, "a");
-    ASSERT_TRUE(sender.TakeInput(slot, unit));
-    EXPECT_EQ(unit, "b");
-    ASSERT_TRUE(sender.TakeInput(slot, unit));
-    EXPECT_EQ(slot, 2);
-    EXPECT_EQ(unit, "c");
-    EXPECT_FALSE(sender.TakeInput(slot, unit));
+    const TRoutedFrame routed = Routed("10.0.0.5", 5001, "00000000011", "d");
+    Deliver(routed);
+    Deliver(routed);
+    Deliver(Routed("10.0.0.5", 5002, "00000000011", "d"));
+    TReceivedInput input;
+    const auto take = [&](int slot, const TBytes& frame, std::optional<TGprsRoute> route) {
+        ASSERT_TRUE(sender.TakeInput(input));
+        EXPECT_EQ(input.Slot, slot);
+        EXPECT_EQ(input.Frame, frame);
+        EXPECT_EQ(input.Route, route);
+    };
+    take(1, "a", std::nullopt);
+    take(1, "b", std::nullopt);
+    // The same frame from another port of the NAT address is another unit.
+    take(1, "d", routed.Route);
+    take(1, "d", TGprsRoute{"10.0.0.5", 5002, "00000000011"});
+    take(2, "c", std::nullopt);
+    EXPECT_FALSE(sender.TakeInput(input));
 }
 
 TEST_F(SenderTest, DirectModeReplies) {
@@ -453,7 +476,7 @@ TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndTerminal) {
 
     struct TCase {
         const char* What;
-        TBytes Unit;
+        TRoutedFrame Unit;
         std::string Line;
         std::vector<TPosted> Posted;
         int Answered;  // station whose answered flag is set, 0 none
@@ -463,49 +486,49 @@ TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndTerminal) {
     damaged.back() = static_cast<char>(damaged.back() ^ 1);
     const TCase cases[] = {
         {"own station",
-         "10.0.0.5:5001:00000000011:" + read,
+         Routed("10.0.0.5", 5001, "00000000011", read),
          "从一号柜收到了正确的控制端地址码数据.",
          {{WM_DATA_ITEM, kCenterAddress, 0}, {WM_STATION_MARK, own, 1}},
          own},
         {"another stored station",
-         "10.0.0.5:5002:00000000022:" + StampedReply(9, kRead, 161, "\x07"),
+         Routed("10.0.0.5", 5002, "00000000022", StampedReply(9, kRead, 161, "\x07")),
          "从控制点二号柜收到了控制端地址码数据.",
          {{WM_STATION_MARK, other, 1}},
          other},
         // The neighbour's controller answers to the own address: the frame is the neighbour's.
         {"own controller address through the neighbour's terminal",
-         "10.0.0.5:5002:00000000022:" + read,
+         Routed("10.0.0.5", 5002, "00000000022", read),
          "从控制点二号柜收到了控制端地址码数据.",
          {{WM_STATION_MARK, other, 1}},
          other},
         {"own identifier on the neighbour's port",
-         "10.0.0.5:5002:00000000011:" + read,
+         Routed("10.0.0.5", 5002, "00000000011", read),
          "从地址10.0.0.5(5002)收到了控制端地址码数据.",
          {},
          0},
         {"own address from another route",
-         "10.0.0.8:8001:00000000099:" + read,
+         Routed("10.0.0.8", 8001, "00000000099", read),
          "从地址10.0.0.8(8001)收到了控制端地址码数据.",
          {},
          0},
         // Damaged frames that are not the own station's reply are only told.
         {"damaged frame from a stranger naming the own terminal",
-         "10.0.0.8:8001:00000000011:" + damaged,
+         Routed("10.0.0.8", 8001, "00000000011", damaged),
          "从地址10.0.0.8(8001)收到了错误的数据.",
          {},
          0},
         {"damaged frame from the neighbour",
-         "10.0.0.5:5002:00000000022:" + damaged,
+         Routed("10.0.0.5", 5002, "00000000022", damaged),
          "从控制点二号柜收到了错误的数据.",
          {},
          0},
         {"unknown, write acknowledged",
-         "10.0.0.7:7001:00000000033:" + StampedReply(33, kWrite, 161, ""),
+         Routed("10.0.0.7", 7001, "00000000033", StampedReply(33, kWrite, 161, "")),
          "从地址10.0.0.7(7001)收到了写入控制端地址码数据成功的回应.",
          {},
          0},
         {"unknown, data",
-         "10.0.0.7:x:00000000033:" + StampedReply(33, kRead, 161, "\x07"),
+         Routed("10.0.0.7", 0, "00000000033", StampedReply(33, kRead, 161, "\x07")),
          "从地址10.0.0.7(0)收到了控制端地址码数据.",
          {},
          0},
@@ -530,7 +553,7 @@ TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndTerminal) {
     TthrdSender sender(Settings());
     Slot1().AwaitingReply = true;
     const size_t lines = View.Lines.size();
-    Receive(sender, "10.0.0.5:5001:00000000011:" + read);
+    Receive(sender, Routed("10.0.0.5", 5001, "00000000011", read));
     EXPECT_FALSE(Slot1().AwaitingReply);
     EXPECT_EQ(View.Lines.size(), lines);
 }
@@ -627,7 +650,8 @@ TEST_F(SenderTest, ExceptionInAPassClearsEveryWaitAndIsLogged) {
         CommSlot(slot).CommandSentAt = Now();
         CommSlot(slot).AwaitingReply = true;
     }
-    Deliver(1, "10.0.0.5:5001:00000000011:" + StampedReply(1, kRead, kCenterAddress, "\x07"));
+    Deliver(Routed("10.0.0.5", 5001, "00000000011",
+                   StampedReply(1, kRead, kCenterAddress, "\x07")));
     ASSERT_TRUE(StartSender());
     ASSERT_TRUE(Await([&] { return ErrorLog().find("Show Error Sender ") != std::string::npos; }));
     StopSender();

@@ -81,6 +81,12 @@ TBytes FrameOf(const TBytes& text) {
     return GetFieldsFrom(text, 4, kRouteSeparator);
 }
 
+// The item a command asks for, be it a bare frame or a GPRS frame text.
+int ItemOfCommand(const TBytes& text) {
+    const int item = TRtu6::ReplyItem(text);
+    return item != Frame::kNotAFrame ? item : TRtu6::ReplyItem(FrameOf(text));
+}
+
 // Takes the oldest unit of a list; equal units at its front count once.
 template <class TUnit>
 bool TakeOldest(std::deque<TUnit>& units, TUnit& unit) {
@@ -285,9 +291,7 @@ void TthrdSender::CheckTimeouts() {
         const TDateTime now = Now();
         using enum TTaskOutcome::TKind;
         const auto end = [this, &slot](TTaskOutcome::TKind kind, const std::string& line) {
-            const TBytes& command = slot.LastCommand;
-            EndTask(kind, Station().StationId(),
-                    TRtu6::ReplyItem(IsRemoteMode() ? FrameOf(command) : command), line);
+            EndTask(kind, Station().StationId(), ItemOfCommand(slot.LastCommand), line);
         };
         if (slot.WriteDone) {
             // The item is read with the one-byte-address rules on the text as stored: a GPRS
@@ -367,7 +371,7 @@ void TthrdSender::SendByGprs(TCommSlot& slot, const TBytes& frameText, bool wait
     const std::string& address = route.Address;
     const int port = route.Port;
     const TBytes command = FrameOf(frameText);
-    const int item = TRtu6::ReplyItem(command);
+    const int item = ItemOfCommand(frameText);
     const int station = Station().StationId();
     using enum TTaskOutcome::TKind;
     TRoad* road = GprsRoad_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -135,6 +136,17 @@ protected:
         return posted;
     }
     std::string LastLine() const { return View.Lines.empty() ? "<none>" : View.Lines.back(); }
+    // The last task outcome is of `kind`, for `item`, and came right after its own line.
+    void ExpectEnded(TTaskOutcome::TKind kind, int item, bool isWrite = false) const {
+        ASSERT_FALSE(View.Outcomes.empty());
+        const TTaskOutcome& outcome = View.Outcomes.back();
+        EXPECT_EQ(outcome.Kind, kind);
+        EXPECT_EQ(outcome.Item, item);
+        EXPECT_EQ(outcome.IsWrite, isWrite);
+        EXPECT_EQ(outcome.Station, CurrentStation()->StationId());
+        EXPECT_EQ(outcome.Line, LastLine());
+        EXPECT_EQ(View.LinesAtOutcome.back(), View.Lines.size());
+    }
     bool HasLine(const std::string& line) const {
         return std::find(View.Lines.begin(), View.Lines.end(), line) != View.Lines.end();
     }
@@ -267,10 +279,12 @@ TEST_F(SenderTest, CommandNotWrittenFailsAfterThreeSeconds) {
     sender.CheckTimeouts();
     EXPECT_TRUE(Slot1().AwaitingReply);
     EXPECT_EQ(LastLine(), "cmd..");
+    EXPECT_TRUE(View.Outcomes.empty());
     Advance(1);
     sender.CheckTimeouts();
     EXPECT_FALSE(Slot1().AwaitingReply);
     EXPECT_EQ(LastLine(), "向测试站点发送命令失败.");
+    ExpectEnded(TTaskOutcome::TKind::NotSent, kCenterAddress);
 
     // A clock set back counts as late at once.
     sender.AddTask(kLoopStatus, "cmd2", true, false, Rtu().BuildReadFrame(kLoopStatus, {}));
@@ -313,6 +327,7 @@ TEST_F(SenderTest, ReplyTimeoutDependsOnModeAndItem) {
         sender.CheckTimeouts();
         EXPECT_FALSE(Slot1().AwaitingReply);
         EXPECT_EQ(LastLine(), "未收到回应.");
+        ExpectEnded(TTaskOutcome::TKind::NoReply, c.Item);
     }
 }
 
@@ -328,6 +343,7 @@ TEST_F(SenderTest, GprsCommandWithoutRouteFailsAndDoesNotHoldBackTheNext) {
     Advance(3000);
     sender.TrySend();
     EXPECT_EQ(LastLine(), "发送GPRS数据失败(对应的RTU尚未注册成功).");
+    ExpectEnded(TTaskOutcome::TKind::NotSent, kCenterAddress);
     EXPECT_FALSE(Slot1().WriteDone);
     EXPECT_FALSE(Slot1().AwaitingReply);
     EXPECT_TRUE(TakePosted().empty());
@@ -400,19 +416,23 @@ TEST_F(SenderTest, DirectModeReplies) {
         std::string Line;
         bool StillAwaiting;
         bool DataItemPosted;
+        std::optional<TTaskOutcome::TKind> Ended;
     };
+    using enum TTaskOutcome::TKind;
     const std::string correct = "从测试站点收到了正确的控制端地址码数据.";
     const TCase cases[] = {
-        {"answer", kCenterAddress, Reply(1, kRead, kCenterAddress, "\x07"), correct, false, true},
-        {"nothing awaited", 0, Reply(1, kRead, kCenterAddress, "\x07"), correct, false, true},
+        {"answer", kCenterAddress, Reply(1, kRead, kCenterAddress, "\x07"), correct, false, true,
+         Accepted},
+        {"nothing awaited", 0, Reply(1, kRead, kCenterAddress, "\x07"), correct, false, true,
+         Accepted},
         {"answer to another command", kLoopStatus, Reply(1, kRead, kCenterAddress, "\x07"),
-         "从测试站点收到了错误的数据.", true, false},
+         "从测试站点收到了错误的数据.", true, false, std::nullopt},
         {"unparsable", kCenterAddress, Reply(1, kRead, kCenterAddress, "\x07\x08"),
-         "收到错误的回应.", false, false},
+         "收到错误的回应.", false, false, Refused},
         {"another controller", kCenterAddress, Reply(7, kRead, kCenterAddress, "\x07"), "cmd..",
-         true, false},
+         true, false, std::nullopt},
         {"new address acknowledged", kRtuAddress, Reply(7, kWrite, kRtuAddress, ""),
-         "写入测试站点的RTU地址码数据成功.", false, false},
+         "写入测试站点的RTU地址码数据成功.", false, false, Accepted},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -428,9 +448,15 @@ TEST_F(SenderTest, DirectModeReplies) {
         }
         TakePosted();
         const size_t linesBefore = View.Lines.size();
+        const size_t outcomesBefore = View.Outcomes.size();
         Receive(sender, c.Reply);
         EXPECT_EQ(View.Lines.size(), linesBefore + 1);
         EXPECT_EQ(LastLine(), c.Line);
+        EXPECT_EQ(View.Outcomes.size(), outcomesBefore + (c.Ended ? 1 : 0));
+        if (c.Ended) {
+            const int item = c.AwaitedItem == kRtuAddress ? kRtuAddress : kCenterAddress;
+            ExpectEnded(*c.Ended, item, c.AwaitedItem == kRtuAddress);
+        }
         EXPECT_EQ(Slot1().AwaitingReply, c.StillAwaiting);
         const std::vector<TPosted> posted = TakePosted();
         if (c.DataItemPosted) {

@@ -354,6 +354,9 @@ void TthrdSender::SendTask(int slotNumber, const TBytes& frameText, bool waitRep
     switch (road) {
         case kLinkRadio:
             slot.AwaitingReply = true;
+            // The command and what comes back on the cable are traced by the writer and the
+            // reader, which know no station: they get its rule now.
+            FrameTraceQueue().SetSerialTimeStamp(Session().HasTimeStamp());
             SerialRoad_.Send({}, frameText, Session().ProtocolKind);
             break;
         case kLinkGprs:

@@ -15,6 +15,7 @@
 #include "base/Paths.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
+#include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
 #include "comm/UdpServer.h"
 #include "stations/TaskSink.h"
@@ -582,6 +583,24 @@ TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndTerminal) {
     Receive(sender, Routed("10.0.0.5", 5001, "00000000011", read));
     EXPECT_FALSE(Slot1().AwaitingReply);
     EXPECT_EQ(View.Lines.size(), lines);
+}
+
+// --- Frame trace --------------------------------------------------------------------------
+
+TEST_F(SenderTest, TraceLinesKeepTheRuleOfTheStationTheyWerePushedFor) {
+    // A reply of a radio station (no time stamp), packet 2 of 3, read off the cable after the
+    // sender's read to that station; the trace is flushed only after a GPRS-kind station
+    // (time stamps) has been selected instead.
+    FrameTraceQueue().SetEnabled(true);
+    Station().SetLinkKind(kLinkRadio);
+    TthrdSender sender(Settings());
+    SendRead(sender, kCenterAddress);
+    TraceSerialFrame(false, Reply(1, kRead, kCenterAddress, "\x07", 3, 2), Now());
+    Station().SetLinkKind(kLinkGprs);
+    const std::vector<TTraceLine> lines = FlushFrameTrace(false);
+    FrameTraceQueue().SetEnabled(false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].Text.find(" 161 控制端地址码 G 3/2 "), std::string::npos) << lines[0].Text;
 }
 
 // --- The thread ----------------------------------------------------------------------------

@@ -131,7 +131,7 @@ void Receive(TBytes& bytes, std::string& address, int& port) {
 void DrainInputs() {
     TCommSlot& slot = CommSlot(1);
     std::lock_guard<std::timed_mutex> guard(slot.InputLock);
-    slot.InputLines.clear();
+    slot.RoutedInput.clear();
 }
 
 void BM_BareReceive(benchmark::State& state) {
@@ -154,7 +154,7 @@ void BM_HandleDatagram(benchmark::State& state) {
     int port = 0;
     // The first look-up builds the store's index: not part of a datagram's cost.
     HandleDatagram(DataDatagram(1), kLoopback, Sockets().Terminals.Port());
-    if (CommSlot(1).InputLines.size() != 1) state.SkipWithError("the datagram was not delivered");
+    if (CommSlot(1).RoutedInput.size() != 1) state.SkipWithError("the datagram was not delivered");
     DrainInputs();
     TTerminals terminals;
     int sinceDrain = 0;

@@ -77,18 +77,17 @@ void ResetRoutes() {
 }
 
 // Takes the units the datagram delivered, so that the list never fills up across runs.
-std::vector<TBytes> CheckAndDrainInputs() {
+std::vector<TRoutedFrame> CheckAndDrainInputs() {
     TCommSlot& slot = CommSlot(1);
     std::lock_guard<std::timed_mutex> guard(slot.InputLock);
-    const std::string route = std::string(kSender) + ":" + std::to_string(kSenderPort) + ":";
-    for (const TBytes& unit : slot.InputLines) {
-        Require(unit.compare(0, route.size(), route) == 0);
-        Require(unit.size() > route.size() + 12 && unit[route.size() + 11] == ':');
-        Require(KnownId(unit.substr(route.size(), 11)));
-        Require(TRtu6::ReplyItem(unit.substr(route.size() + 12)) != Frame::kNotAFrame);
+    Require(slot.InputLines.empty());
+    for (const TRoutedFrame& unit : slot.RoutedInput) {
+        Require(unit.Route.Address == kSender && unit.Route.Port == kSenderPort);
+        Require(unit.Route.DeviceId.size() == 11 && KnownId(unit.Route.DeviceId));
+        Require(TRtu6::ReplyItem(unit.Frame) != Frame::kNotAFrame);
     }
-    std::vector<TBytes> units(slot.InputLines.begin(), slot.InputLines.end());
-    slot.InputLines.clear();
+    std::vector<TRoutedFrame> units(slot.RoutedInput.begin(), slot.RoutedInput.end());
+    slot.RoutedInput.clear();
     return units;
 }
 
@@ -97,18 +96,17 @@ bool HasRegistration(const TBytes& datagram) {
 }
 
 // A delivered frame of the station's own controller that arrived whole.
-bool SpokeFor(const std::vector<TBytes>& units, int number) {
-    const size_t idAt = std::string(kSender).size() + 1 + std::to_string(kSenderPort).size() + 1;
-    for (const TBytes& unit : units) {
-        const TBytes frame = unit.substr(idAt + 12);
-        if (unit.substr(idAt, 11) == kIds[number - 1] && TRtu6::CheckCrc(frame) &&
+bool SpokeFor(const std::vector<TRoutedFrame>& units, int number) {
+    for (const TRoutedFrame& unit : units) {
+        const TBytes& frame = unit.Frame;
+        if (unit.Route.DeviceId == kIds[number - 1] && TRtu6::CheckCrc(frame) &&
             TRtu6::ReplySourceAddress(frame) == number)
             return true;
     }
     return false;
 }
 
-void CheckRoutes(const TBytes& datagram, const std::vector<TBytes>& units) {
+void CheckRoutes(const TBytes& datagram, const std::vector<TRoutedFrame>& units) {
     for (int number = 1; number <= static_cast<int>(std::size(kIds)); ++number) {
         TStoredStation station;
         Require(LocalStore()->ReadStation(number, station));
@@ -140,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     const TBytes datagram(reinterpret_cast<const char*>(data), size);
     CheckOutsiderIgnored(datagram);
     HandleDatagram(datagram, kSender, kSenderPort);
-    const std::vector<TBytes> units = CheckAndDrainInputs();
+    const std::vector<TRoutedFrame> units = CheckAndDrainInputs();
     Require(units.size() * kConsumedPerUnit <= size);
     CheckRoutes(datagram, units);
     return 0;

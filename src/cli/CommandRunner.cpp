@@ -134,6 +134,11 @@ void TCommandRunner::AwaitCompletion() {
         for (const TTaskResult& result : Tracker_.Expire(Now(), ReplyLimitMs())) {
             AddMessage(result.StatusLine);
             Finish(result);
+            // Its line is the sender's own no-reply line, and ends the next task on its way
+            // as that line would.
+            if (const auto next = Tracker_.Ended({TTaskResult::TOutcome::NoReply, 0,
+                                                  result.Task.Item, false, result.StatusLine}))
+                Finish(*next);
         }
         // A task the sender never took (dropped as a duplicate of one still queued).
         if (MilliSecondsFrom(Now(), start) > limit)
@@ -174,7 +179,11 @@ void TCommandRunner::PrintOutcome() {
 void TCommandRunner::AddMessage(const std::string& line) {
     // A GPRS datagram sent is reported as an empty line.
     if (!line.empty()) Err_ << line << std::endl;
-    if (const auto result = Tracker_.StatusLine(line, Now())) Finish(*result);
+    Tracker_.StatusLine(line, Now());
+}
+
+void TCommandRunner::TaskEnded(const TTaskOutcome& outcome) {
+    if (const auto result = Tracker_.Ended(outcome)) Finish(*result);
 }
 
 void TCommandRunner::StationRegistered(int stationNumber) {

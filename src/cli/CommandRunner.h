@@ -33,6 +33,7 @@ public:
 
     // --- The core's view of the client (main thread) -------------------------------------
     void AddMessage(const std::string& line) override;
+    void TaskEnded(const TTaskOutcome& outcome) override;
     void StationRegistered(int stationNumber) override;
     // Tasks go to the sender, the tracker is told first.
     void AddTask(int item, const std::string& caption, bool waitReply, bool isWrite,

@@ -1,47 +1,18 @@
 #include "cli/TaskTracker.h"
 
-#include "protocol/Catalogue.h"
-
-namespace {
-
-bool StartsWith(const std::string& text, const std::string& head) {
-    return text.rfind(head, 0) == 0;
-}
-
-bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() &&
-           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// "写入" + controller + "的" + item name + "数据成功."
-bool IsWriteAcknowledgement(const std::string& line, int item) {
-    return StartsWith(line, "写入") && EndsWith(line, "的" + CatalogueName(item) + "数据成功.");
-}
-
-// "未收到回应." on the cable, "未收到" + station name + "的回应." over GPRS.
-bool IsNoReply(const std::string& line) {
-    return StartsWith(line, "未收到") && EndsWith(line, "回应.");
-}
-
-bool IsSendFailure(const std::string& line) {
-    return EndsWith(line, "发送命令失败.") || StartsWith(line, "发送GPRS数据失败");
-}
-
-}  // namespace
-
 void TTaskTracker::Posted(const TPostedTask& task) {
     std::lock_guard lock(Lock_);
     Queued_.push_back(task);
 }
 
-bool TTaskTracker::Sent(const std::string& line, TDateTime now) {
+void TTaskTracker::StatusLine(const std::string& line, TDateTime now) {
+    std::lock_guard lock(Lock_);
     for (auto it = Queued_.begin(); it != Queued_.end(); ++it) {
         if (it->Caption + ".." != line) continue;
         OnTheWay_.push_back({*it, now});
         Queued_.erase(it);
-        return true;
+        return;
     }
-    return false;
 }
 
 template <class TFits>
@@ -56,17 +27,14 @@ std::optional<TTaskResult> TTaskTracker::End(TFits fits, TTaskResult::TOutcome o
     return std::nullopt;
 }
 
-std::optional<TTaskResult> TTaskTracker::StatusLine(const std::string& line, TDateTime now) {
+std::optional<TTaskResult> TTaskTracker::Ended(const TTaskOutcome& outcome) {
     using TOutcome = TTaskResult::TOutcome;
     std::lock_guard lock(Lock_);
-    if (Sent(line, now)) return std::nullopt;
-    const auto any = [](const TPostedTask&) { return true; };
-    if (IsNoReply(line)) return End(any, TOutcome::NoReply, line);
-    if (line == kBadReplyLine) return End(any, TOutcome::Refused, line);
-    if (IsSendFailure(line)) return End(any, TOutcome::NotSent, line);
-    return End(
-        [&](const TPostedTask& t) { return t.IsWrite && IsWriteAcknowledgement(line, t.Item); },
-        TOutcome::Accepted, line);
+    if (outcome.Kind != TOutcome::Accepted)
+        return End([](const TPostedTask&) { return true; }, outcome.Kind, outcome.Line);
+    if (!outcome.IsWrite) return std::nullopt;
+    return End([&](const TPostedTask& t) { return t.IsWrite && t.Item == outcome.Item; },
+               TOutcome::Accepted, outcome.Line);
 }
 
 std::optional<TTaskResult> TTaskTracker::DataItem(int item) {

@@ -1,7 +1,7 @@
 #pragma once
-// Follows the commands the client has posted through the sender: which one is on its way,
-// and how it ended, told from the sender's status lines and the data-item messages, the
-// same signs the main window goes by.
+// Follows the commands the client has posted through the sender: which one is on its way
+// (told by its caption's status line), and how it ended (told by the sender's task outcomes
+// and, for reads, by the data-item messages the main window goes by).
 
 #include <deque>
 #include <mutex>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/TaskOutcome.h"
 #include "platform/Clock.h"
 
 struct TPostedTask {
@@ -18,7 +19,7 @@ struct TPostedTask {
 };
 
 struct TTaskResult {
-    enum class TOutcome { Accepted, Refused, NoReply, NotSent };
+    using TOutcome = TTaskOutcome::TKind;
     TPostedTask Task;
     TOutcome Outcome = TOutcome::Accepted;
     std::string StatusLine;  // the line that ended the task; empty for a data-item message
@@ -27,14 +28,17 @@ struct TTaskResult {
 };
 
 inline constexpr const char* kNoReplyLine = "未收到回应.";
-inline constexpr const char* kBadReplyLine = "收到错误的回应.";
 
 class TTaskTracker {
 public:
     // Any thread: a task handed to the sender (the reply parser may post one itself).
     void Posted(const TPostedTask& task);
-    // Main thread, in the order the sender reported them.
-    std::optional<TTaskResult> StatusLine(const std::string& line, TDateTime now);
+    // Main thread, in the order the sender reported them. A task's caption line puts it on
+    // its way.
+    void StatusLine(const std::string& line, TDateTime now);
+    // The oldest task on its way ends as the sender says; an accepted read is left to its
+    // data-item message, an accepted write must be of the same item.
+    std::optional<TTaskResult> Ended(const TTaskOutcome& outcome);
     std::optional<TTaskResult> DataItem(int item);
     // Tasks on their way for longer than `timeoutMs` end without a reply: over GPRS the sender
     // awaits no reply, so nobody else tells.
@@ -53,7 +57,6 @@ private:
     template <class TFits>
     std::optional<TTaskResult> End(TFits fits, TTaskResult::TOutcome outcome,
                                    const std::string& line);
-    bool Sent(const std::string& line, TDateTime now);
 
     mutable std::mutex Lock_;
     std::deque<TPostedTask> Queued_;

@@ -40,6 +40,7 @@ void ResetCommSlots() {
         {
             std::lock_guard lock(slot.InputLock);
             slot.InputLines.clear();
+            slot.RoutedInput.clear();
         }
         {
             std::lock_guard lock(slot.OutputLock);
@@ -103,14 +104,28 @@ void QueueOutput(int slot, const TBytes& bytes, bool atFront) {
     OutputWakeup().Raise();
 }
 
-bool DeliverInput(int slot, const TBytes& unit) {
+namespace {
+
+template <class TUnit>
+bool Append(int slot, std::deque<TUnit> TCommSlot::*list, const TUnit& unit) {
     if (!IsSlotNumber(slot)) return false;
     TCommSlot& commSlot = CommSlot(slot);
     const std::unique_lock lock = LockSlotList(commSlot.InputLock);
     if (!lock.owns_lock()) return false;
-    commSlot.InputLines.push_back(unit);
-    if (commSlot.InputLines.size() > kMaxInputUnits) commSlot.InputLines.pop_front();
+    std::deque<TUnit>& units = commSlot.*list;
+    units.push_back(unit);
+    if (units.size() > kMaxInputUnits) units.pop_front();
     return true;
+}
+
+}  // namespace
+
+bool DeliverInput(int slot, const TBytes& unit) {
+    return Append(slot, &TCommSlot::InputLines, unit);
+}
+
+bool DeliverRoutedFrame(int slot, const TRoutedFrame& frame) {
+    return Append(slot, &TCommSlot::RoutedInput, frame);
 }
 
 int ListComPorts(std::vector<std::string>& names) {

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "comm/Roads.h"
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
 
@@ -29,6 +30,9 @@ struct TCommSlot {
     std::mutex HandleLock;
 
     std::deque<TBytes> InputLines;  // received units, oldest first
+    // Frames of GPRS terminals (the UDP server feeds slot 1 in remote mode), oldest first;
+    // under InputLock as well.
+    std::deque<TRoutedFrame> RoutedInput;
     std::timed_mutex InputLock;
     std::deque<TBytes> OutputItems;  // next first
     std::timed_mutex OutputLock;
@@ -69,6 +73,8 @@ void QueueOutput(int slot, const TBytes& bytes, bool atFront);
 // Appends a received unit to the slot's input list, waiting at most 50 ms for its lock; more
 // than 500 units drop the oldest. False (nothing appended) when the lock stayed busy.
 bool DeliverInput(int slot, const TBytes& unit);
+// The same for a frame received from a GPRS terminal.
+bool DeliverRoutedFrame(int slot, const TRoutedFrame& frame);
 // The serial ports of this machine (device paths, usable as port names); returns their count.
 int ListComPorts(std::vector<std::string>& names);
 

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "comm/TaskOutcome.h"
+
 class TCommView {
 public:
     virtual ~TCommView() = default;
@@ -15,6 +17,9 @@ public:
     // A terminal registered from a new address: the station's list entry shows its name and
     // "*", and a selected station is selected again (its route changed).
     virtual void StationRegistered(int stationNumber) = 0;
+    // A command of the sender ended, right after the status line that tells it. The window
+    // goes by the lines alone.
+    virtual void TaskEnded(const TTaskOutcome&) {}
 };
 
 // The view in force (one that shows nothing until one is set).

@@ -4,10 +4,8 @@
 
 #include "base/Logs.h"
 #include "base/Settings.h"
-#include "comm/RoadContext.h"
 #include "protocol/Catalogue.h"
 #include "protocol/Frame.h"
-#include "session/Rtu6Class.h"
 
 namespace {
 
@@ -87,7 +85,9 @@ void TFrameTraceQueue::Push(bool outgoing, bool gprs, std::string road, TBytes f
         return;
     }
     if (at == 0) at = Now();
-    auto* node = new TNode{{at, outgoing, gprs, std::move(road), std::move(frame)}, nullptr};
+    const bool timeStamp = gprs || SerialTimeStamp_.load();
+    auto* node =
+        new TNode{{at, outgoing, gprs, std::move(road), std::move(frame), timeStamp}, nullptr};
     node->Next = Head_.load(std::memory_order_relaxed);
     while (!Head_.compare_exchange_weak(node->Next, node, std::memory_order_release,
                                         std::memory_order_relaxed)) {
@@ -118,14 +118,13 @@ TFrameTraceQueue& FrameTraceQueue() {
 std::vector<TTraceLine> FlushFrameTrace(bool toFile) {
     std::vector<TTracedFrame> frames = FrameTraceQueue().TakeAll();
     if (frames.empty()) return {};
-    const bool serialTimeStamp = RoadSession() != nullptr && RoadSession()->HasTimeStamp();
     const std::string portName = Settings().PortName;
     std::vector<TTraceLine> lines;
     lines.reserve(frames.size());
     std::vector<std::pair<double, std::string>> fileLines;
     for (TTracedFrame& frame : frames) {
         if (!frame.Gprs) frame.Road = portName;
-        lines.push_back(FormatTraceLine(frame, frame.Gprs || serialTimeStamp));
+        lines.push_back(FormatTraceLine(frame, frame.TimeStamp));
         if (toFile) fileLines.emplace_back(frame.At, lines.back().Text);
     }
     if (toFile) AppendTraceLines(fileLines);

@@ -28,6 +28,9 @@ struct TTracedFrame {
     // main thread, which owns the settings.
     std::string Road;
     TBytes Frame;  // plain (unscrambled)
+    // The frame carries a time stamp (where its packet numbers are): decided when it is
+    // pushed, so a station selected later does not change how it reads.
+    bool TimeStamp = false;
 };
 
 // A finished line with what the trace panel filters on.
@@ -58,6 +61,9 @@ public:
     ~TFrameTraceQueue();
     // Nothing is kept while tracing is off (the default).
     void SetEnabled(bool enabled) { Enabled_ = enabled; }
+    // Any thread (the sender, as it sends): whether serial frames pushed from now on carry a
+    // time stamp, the rule of the station the cable talks to. GPRS frames always do.
+    void SetSerialTimeStamp(bool timeStamp) { SerialTimeStamp_ = timeStamp; }
     bool Enabled() const { return Enabled_.load(std::memory_order_relaxed); }
     // Any thread. `at`: when the frame crossed the wire (0: now). Beyond kMaxPending untaken
     // frames the newest are dropped and counted: a main thread that stopped taking must not
@@ -77,6 +83,7 @@ private:
         TNode* Next = nullptr;
     };
     std::atomic<bool> Enabled_{false};
+    std::atomic<bool> SerialTimeStamp_{false};
     std::atomic<TNode*> Head_{nullptr};
     std::atomic<std::int64_t> Pending_{0};
     std::atomic<std::uint64_t> Dropped_{0};
@@ -96,7 +103,6 @@ inline void TraceGprsFrame(bool outgoing, const std::string& address, int port,
 }
 
 // Main thread: formats what was traced since the last call, appends it to the daily trace
-// file when `toFile`, and returns the lines. Serial frames are read with the current
-// session's time-stamp rule and named by the port of the settings; GPRS frames always carry
-// a time stamp (the stations of that road have link kind GPRS).
+// file when `toFile`, and returns the lines. Each frame is read with the time-stamp rule it
+// was pushed with; serial frames are named by the port of the settings.
 std::vector<TTraceLine> FlushFrameTrace(bool toFile);

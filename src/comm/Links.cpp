@@ -27,6 +27,15 @@ bool StartSerialLink() {
     return true;
 }
 
+bool StartUdpLink() {
+    if (!StartUdpServer()) return false;
+    if (!StartSender(&UdpRoad())) {
+        Dialogs().ShowMessage("不能建立读写线程.");
+        return false;
+    }
+    return true;
+}
+
 bool StartLink() {
     const bool started = IsRemoteMode() ? StartUdpLink() : StartSerialLink();
     if (!started) StopLinks();

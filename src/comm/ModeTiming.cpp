@@ -21,3 +21,7 @@ void UseRemoteModeTiming() {
 int ReplyTimeoutFor(int item) {
     return item == Item::LcuStatus ? kSlowReplyTimeout : ReplyTimeout.load();
 }
+
+bool Expired(TDateTime now, TDateTime from, std::int64_t limitMs) {
+    return now < from || MilliSecondsFrom(now, from) > limitMs;
+}

@@ -3,6 +3,9 @@
 // on the cable, long over GPRS. Read by the sender thread, set by the main window.
 
 #include <atomic>
+#include <cstdint>
+
+#include "platform/Clock.h"
 
 inline constexpr int kDirectReplyTimeout = 5000;  // ms
 inline constexpr int kRemoteReplyTimeout = 15000;
@@ -23,6 +26,10 @@ inline bool IsRemoteMode() {
 
 // The time allowed for the reply to a command for `item`, in ms.
 int ReplyTimeoutFor(int item);
+
+// The time since `from` has run out: more than `limitMs` passed, or the clock reads earlier
+// than `from` (it was set back, and the wait would otherwise last as long as the step back).
+bool Expired(TDateTime now, TDateTime from, std::int64_t limitMs);
 
 void UseDirectModeTiming();
 void UseRemoteModeTiming();

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "comm/ModeTiming.h"
+
 void TReplyWatch::Sent(const TGprsRoute& route, const std::string& name, const TBytes& command,
-                       TDateTime sentAt, int timeoutMs) {
-    Waiting_.push_back({route, name, command, sentAt, timeoutMs});
+                       TDateTime sentAt, int timeoutMs, int station, int item) {
+    Waiting_.push_back({route, name, command, sentAt, timeoutMs, station, item});
 }
 
 void TReplyWatch::Arrived(const TGprsRoute& route,
@@ -15,15 +17,15 @@ void TReplyWatch::Arrived(const TGprsRoute& route,
     if (it != Waiting_.end()) Waiting_.erase(it);
 }
 
-std::vector<std::string> TReplyWatch::Expire(TDateTime now) {
-    std::vector<std::string> names;
+std::vector<TReplyWatch::TExpired> TReplyWatch::Expire(TDateTime now) {
+    std::vector<TExpired> expired;
     for (auto it = Waiting_.begin(); it != Waiting_.end();) {
-        if (now >= it->SentAt && MilliSecondsFrom(now, it->SentAt) <= it->TimeoutMs) {
+        if (!Expired(now, it->SentAt, it->TimeoutMs)) {
             ++it;
             continue;
         }
-        names.push_back(it->Name);
+        expired.push_back({it->Name, it->Station, it->Item});
         it = Waiting_.erase(it);
     }
-    return names;
+    return expired;
 }

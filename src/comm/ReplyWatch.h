@@ -8,28 +8,28 @@
 #include <string>
 #include <vector>
 
+#include "comm/Roads.h"
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
 
-// Where a GPRS frame went to or came from: the terminal's address, port and identifier.
-struct TGprsRoute {
-    std::string Address;
-    int Port = 0;
-    std::string DeviceId;
-    bool operator==(const TGprsRoute&) const = default;
-};
-
 class TReplyWatch {
 public:
-    // A command (its bare frame) written to `route` at `sentAt` for the station `name`.
+    // A command (its bare frame) written to `route` at `sentAt` for the station `name`
+    // (number `station`), asking for `item`.
     void Sent(const TGprsRoute& route, const std::string& name, const TBytes& command,
-              TDateTime sentAt, int timeoutMs);
+              TDateTime sentAt, int timeoutMs, int station = 0, int item = 0);
     // A frame arrived on `route`: the oldest command of that route it `answers` is done.
     // Frames on other routes answer nothing, whatever they claim.
     void Arrived(const TGprsRoute& route, const std::function<bool(const TBytes&)>& answers);
-    // The names of the stations whose commands have had their time, oldest first; those
-    // commands are dropped. A clock set back ends every wait.
-    std::vector<std::string> Expire(TDateTime now);
+    // A command that had its time without an answer.
+    struct TExpired {
+        std::string Name;
+        int Station = 0;
+        int Item = 0;
+    };
+    // The commands that have had their time, oldest first; they are dropped. A clock set
+    // back ends every wait.
+    std::vector<TExpired> Expire(TDateTime now);
     size_t Size() const { return Waiting_.size(); }
 
 private:
@@ -39,6 +39,8 @@ private:
         TBytes Command;
         TDateTime SentAt = 0;
         int TimeoutMs = 0;
+        int Station = 0;
+        int Item = 0;
     };
     std::deque<TWaiting> Waiting_;
 };

@@ -1,7 +1,6 @@
 #include "comm/UdpServer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <string_view>
 
@@ -14,7 +13,6 @@
 #include "comm/CommView.h"
 #include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
-#include "comm/uthrdSender.h"
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
 #include "platform/UdpSocket.h"
@@ -41,7 +39,6 @@ constexpr size_t kShortestFrame = 8;
 constexpr size_t kLengthOffset = 4;
 constexpr size_t kFrameOverhead = 5;  // the bytes of a frame outside its length byte's count
 constexpr std::uint8_t kKeyMask = 0xC5;
-constexpr char kRouteSeparator = ':';
 // A flood of datagrams must not keep the main thread in one readiness event: the socket
 // stays readable, so the rest follows on the next pass.
 constexpr int kMaxDatagramsPerEvent = 1024;
@@ -141,11 +138,14 @@ void AnswerTestRequest(std::string_view& rest, const std::string& address, int p
     rest.remove_prefix(kTestRequest.size());
 }
 
-int PortOrZero(const std::string& text) {
-    int port = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-    return error == std::errc() && end == text.data() + text.size() ? port : 0;
-}
+class TUdpRoad : public TRoad {
+public:
+    std::string Send(const TGprsRoute& route, const TBytes& frame, int protocolKind) override {
+        std::string result;
+        Synchronize([&] { result = SendGprsDatagram(route, frame, protocolKind); });
+        return result;
+    }
+};
 
 }  // namespace
 
@@ -158,7 +158,7 @@ void UseAllowedNetworks(const std::string& setting) {
                  "GprsAllowedNetworks中没有有效的网络, 所有终端的数据包都将被丢弃", "");
 }
 
-bool StartUdpLink() {
+bool StartUdpServer() {
     StopUdpServer();
     const int port = Settings().ServerPort;
     UseAllowedNetworks(Settings().GprsAllowedNetworks);
@@ -171,10 +171,6 @@ bool StartUdpLink() {
     }
     gWatchBridge = &MainThread();
     gWatch = gWatchBridge->WatchReadable(gSocket.Fd(), DrainSocket);
-    if (!StartSender()) {
-        Dialogs().ShowMessage("不能建立读写线程.");
-        return false;
-    }
     return true;
 }
 
@@ -207,8 +203,6 @@ void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int s
     AnswerTestRequest(rest, senderAddress, senderPort);
     TIDataTest* store = RoadStore();
     if (!store) return;
-    const std::string from =
-        senderAddress + kRouteSeparator + std::to_string(senderPort) + kRouteSeparator;
     while (rest.starts_with(kRegistrationHeader) || rest.starts_with(kDataHeader)) {
         const std::string id = PadLeft(rest.substr(kIdOffset, kIdLength), kIdLength, '0');
         int number = 0;
@@ -231,23 +225,23 @@ void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int s
             FollowRoute(*store, number, station, senderAddress, senderPort);
         // A damaged or foreign frame still goes on: the sender refuses it with its line.
         // A busy input list loses the frame; what is left then starts with no header.
-        if (!DeliverInput(1, from + id + kRouteSeparator + frame)) return;
+        if (!DeliverRoutedFrame(1, {{senderAddress, senderPort, id}, frame})) return;
         rest.remove_prefix(std::min(frame.size(), rest.size()));
     }
 }
 
-std::string SendGprsDatagram(const TBytes& frameText) {
-    const std::string address = GetField(frameText, 1, kRouteSeparator);
-    const int port = PortOrZero(GetField(frameText, 2, kRouteSeparator));
-    if (address.empty() || port <= 0) return "发送GPRS数据失败(对应的RTU尚未注册成功).";
-    const std::string id = GetField(frameText, 3, kRouteSeparator);
-    const TBytes frame = GetFieldsFrom(frameText, 4, kRouteSeparator);
-    const int kind = RoadSession() ? RoadSession()->ProtocolKind : kProtocolRtu6;
-    const TBytes datagram =
-        TBytes(kDataOutHeader) + id + kEnvelopeEnd + ScrambleForSend(frame, kind);
-    if (!gSocket.SendTo(address, port, datagram)) {
+std::string SendGprsDatagram(const TGprsRoute& route, const TBytes& frame, int protocolKind) {
+    if (route.Address.empty() || route.Port <= 0) return "发送GPRS数据失败(对应的RTU尚未注册成功).";
+    const TBytes datagram = TBytes(kDataOutHeader) + route.DeviceId + kEnvelopeEnd +
+                            ScrambleForSend(frame, protocolKind);
+    if (!gSocket.SendTo(route.Address, route.Port, datagram)) {
         return "发送GPRS数据失败(" + std::to_string(gSocket.LastError()) + ").";
     }
-    TraceGprsFrame(true, address, port, id, frame);
+    TraceGprsFrame(true, route.Address, route.Port, route.DeviceId, frame);
     return "";
+}
+
+TRoad& UdpRoad() {
+    static TUdpRoad road;
+    return road;
 }

@@ -2,15 +2,17 @@
 // The GPRS UDP server of remote mode: terminals register with their device identifier and
 // carry controller frames in envelopes. Receiving runs on the main thread (the socket is
 // watched through the main-thread bridge); received frames go into slot 1's input list for
-// the sender thread, exactly as frames from the serial reader do.
+// the sender thread with their route; the sender answers through UdpRoad().
 
 #include <cstdint>
 #include <string>
 
+#include "comm/Roads.h"
 #include "protocol/ByteUtils.h"
 
-// Binds the server to ServerPort on all local addresses and starts the sender.
-bool StartUdpLink();
+// Binds the server to ServerPort on all local addresses; a port that cannot be opened is
+// told in a dialog.
+bool StartUdpServer();
 void StopUdpServer();
 bool UdpServerActive();
 // The port the server is bound to (0 when inactive); with ServerPort 0 the system picks one.
@@ -23,6 +25,9 @@ std::uint64_t UdpDroppedDatagrams();
 void UseAllowedNetworks(const std::string& setting);
 // One received datagram (remote mode only).
 void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int senderPort);
-// Main thread, for the sender: sends the frame text's frame to its route. Returns the
-// sender's new status text: empty when sent, else the failure text.
-std::string SendGprsDatagram(const TBytes& frameText);
+// Main thread: sends a plain frame to a terminal in the data envelope, scrambled for
+// `protocolKind`. Returns the sender's new status text: empty when sent, else the failure.
+std::string SendGprsDatagram(const TGprsRoute& route, const TBytes& frame, int protocolKind);
+// The road to the terminals through this server: any thread, the send itself is done on the
+// main thread.
+TRoad& UdpRoad();

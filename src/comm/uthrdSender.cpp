@@ -10,13 +10,11 @@
 #include "comm/CommView.h"
 #include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
-#include "comm/UdpServer.h"
 #include "comm/WindowMessages.h"
 #include "platform/CheckError.h"
 #include "platform/MainThread.h"
 #include "platform/ThreadName.h"
 #include "protocol/Catalogue.h"
-#include "protocol/WireScrambling.h"
 #include "schedules/NightAxis.h"
 #include "schedules/SunTimes.h"
 #include "session/Rtu6Class.h"
@@ -29,6 +27,7 @@ namespace {
 constexpr auto kPause = std::chrono::milliseconds(10);
 constexpr std::int64_t kSendInterval = 1000;  // ms between two send attempts
 constexpr std::int64_t kWriteTimeout = 3000;  // ms for a command to be written
+// The session builds GPRS frame texts as "address:port:device id:frame".
 constexpr char kRouteSeparator = ':';
 
 std::unique_ptr<TthrdSender> gSender;
@@ -43,12 +42,6 @@ int IntOrZero(const std::string& text) {
     const char* end = text.data() + text.size();
     const auto [at, error] = std::from_chars(text.data(), end, value);
     return error == std::errc() && at == end ? value : 0;
-}
-
-// The time since `from` has run out: more than `limitMs` passed, or the clock reads earlier
-// than `from` (it was set back, and the wait would otherwise last as long as the step back).
-bool Expired(TDateTime now, TDateTime from, std::int64_t limitMs) {
-    return now < from || MilliSecondsFrom(now, from) > limitMs;
 }
 
 TRtu6& Session() {
@@ -77,22 +70,31 @@ void ClearAwaitingReplies() {
     for (int slot = 1; slot <= kSlotCount; ++slot) CommSlot(slot).AwaitingReply = false;
 }
 
-// The route of a GPRS unit or frame text: address, port and terminal identifier.
+// The route of a GPRS frame text: address, port and terminal identifier.
 TGprsRoute RouteOf(const TBytes& text) {
     return {GetField(text, 1, kRouteSeparator), IntOrZero(GetField(text, 2, kRouteSeparator)),
             GetField(text, 3, kRouteSeparator)};
 }
 
-// A received unit split into its parts: in remote mode the route and frame of the UDP form,
-// in direct mode a bare frame.
-struct TReceived {
-    TGprsRoute Route;
-    TBytes Frame;
-};
+// The bare frame of a GPRS frame text.
+TBytes FrameOf(const TBytes& text) {
+    return GetFieldsFrom(text, 4, kRouteSeparator);
+}
 
-TReceived SplitUnit(const TBytes& unit, bool remote) {
-    if (!remote) return {{}, unit};
-    return {RouteOf(unit), GetFieldsFrom(unit, 4, kRouteSeparator)};
+// The item a command asks for, be it a bare frame or a GPRS frame text.
+int ItemOfCommand(const TBytes& text) {
+    const int item = TRtu6::ReplyItem(text);
+    return item != Frame::kNotAFrame ? item : TRtu6::ReplyItem(FrameOf(text));
+}
+
+// Takes the oldest unit of a list; equal units at its front count once.
+template <class TUnit>
+bool TakeOldest(std::deque<TUnit>& units, TUnit& unit) {
+    if (units.empty()) return false;
+    while (units.size() >= 2 && units[0] == units[1]) units.pop_front();
+    unit = std::move(units.front());
+    units.pop_front();
+    return true;
 }
 
 // The station's terminal is the one it was last heard from, under its own identifier.
@@ -166,23 +168,28 @@ size_t TthrdSender::TaskCount() const {
     return Queue_.size();
 }
 
-bool TthrdSender::TakeInput(int& slotNumber, TBytes& unit) {
+bool TthrdSender::TakeInput(TReceivedInput& input) {
     for (int number = 1; number <= kSlotCount; ++number) {
         TCommSlot& slot = CommSlot(number);
         const std::unique_lock lock = LockSlotList(slot.InputLock);
-        if (!lock.owns_lock() || slot.InputLines.empty()) continue;
-        std::deque<TBytes>& lines = slot.InputLines;
-        while (lines.size() >= 2 && lines[0] == lines[1]) lines.pop_front();
-        unit = std::move(lines.front());
-        lines.pop_front();
-        slotNumber = number;
+        if (!lock.owns_lock()) continue;
+        TRoutedFrame routed;
+        if (TakeOldest(slot.InputLines, input.Frame)) {
+            input.Route.reset();
+        } else if (TakeOldest(slot.RoutedInput, routed)) {
+            input.Frame = std::move(routed.Frame);
+            input.Route = std::move(routed.Route);
+        } else {
+            continue;
+        }
+        input.Slot = number;
         return true;
     }
     return false;
 }
 
-void TthrdSender::HandleInput(int slotNumber, const TBytes& unit) {
-    TCommSlot& slot = CommSlot(slotNumber);
+void TthrdSender::HandleInput(const TReceivedInput& input) {
+    TCommSlot& slot = CommSlot(input.Slot);
     TRtu6& rtu = Session();
     TStation6Test& station = Station();
     const bool remote = IsRemoteMode();
@@ -190,9 +197,8 @@ void TthrdSender::HandleInput(int slotNumber, const TBytes& unit) {
         slot.AwaitingReply = false;
         return;
     }
-    const TReceived received = SplitUnit(unit, remote);
-    const TBytes lastCommand =
-        remote ? GetFieldsFrom(slot.LastCommand, 4, kRouteSeparator) : slot.LastCommand;
+    const TRoutedFrame received{input.Route.value_or(TGprsRoute{}), input.Frame};
+    const TBytes lastCommand = remote ? FrameOf(slot.LastCommand) : slot.LastCommand;
     const int source = rtu.ReplySourceAddressOf(received.Frame);
     const int item = rtu.ReplyItemOf(received.Frame);
     // Over GPRS the terminal is known by address, port and identifier: several terminals may
@@ -229,15 +235,19 @@ void TthrdSender::HandleOwnReply(TCommSlot& slot, const TBytes& lastCommand, con
     } catch (...) {
         return;  // a decoder that raises is a fault of its own; the reply is lost
     }
+    using enum TTaskOutcome::TKind;
+    const int number = Station().StationId();
     if (!parsed) {
-        SetStatusText("收到错误的回应.");
+        EndTask(Refused, number, item, "收到错误的回应.");
         return;
     }
     if (!rtu.IsReadReplyOf(frame)) {
-        SetStatusText("写入" + name + "的" + TRtu6::ItemName(item) + "数据成功.");
+        EndTask(Accepted, number, item,
+                "写入" + name + "的" + TRtu6::ItemName(item) + "数据成功.", true);
     } else if (rtu.IsLastPacket(frame)) {
         PostMessage(WM_DATA_ITEM, item, 0);
-        SetStatusText("从" + name + "收到了正确的" + TRtu6::ItemName(item) + "数据.");
+        EndTask(Accepted, number, item,
+                "从" + name + "收到了正确的" + TRtu6::ItemName(item) + "数据.");
     } else {
         SetStatusText("从" + name + "收到了部分数据.");
     }
@@ -279,22 +289,27 @@ void TthrdSender::CheckTimeouts() {
         TCommSlot& slot = CommSlot(number);
         if (!slot.AwaitingReply) continue;
         const TDateTime now = Now();
+        using enum TTaskOutcome::TKind;
+        const auto end = [this, &slot](TTaskOutcome::TKind kind, const std::string& line) {
+            EndTask(kind, Station().StationId(), ItemOfCommand(slot.LastCommand), line);
+        };
         if (slot.WriteDone) {
             // The item is read with the one-byte-address rules on the text as stored: a GPRS
             // route in front makes it no frame, so GPRS commands keep the mode's time-out.
             const int item = TRtu6::ReplyItem(slot.LastCommand);
             if (!Expired(now, slot.LastWritten, ReplyTimeoutFor(item))) continue;
             slot.AwaitingReply = false;
-            SetStatusText("未收到回应.");
+            end(NoReply, "未收到回应.");
         } else {
             if (!Expired(now, slot.CommandSentAt, kWriteTimeout)) continue;
             slot.AwaitingReply = false;
-            SetStatusText("向" + Session().RtuDisplayName() + "发送命令失败.");
+            end(NotSent, "向" + Session().RtuDisplayName() + "发送命令失败.");
         }
         ReportStatus();
     }
-    for (const std::string& name : Watch_.Expire(Now())) {
-        SetStatusText("未收到" + name + "的回应.");
+    for (const TReplyWatch::TExpired& expired : Watch_.Expire(Now())) {
+        EndTask(TTaskOutcome::TKind::NoReply, expired.Station, expired.Item,
+                "未收到" + expired.Name + "的回应.");
         ReportStatus();
     }
 }
@@ -339,7 +354,10 @@ void TthrdSender::SendTask(int slotNumber, const TBytes& frameText, bool waitRep
     switch (road) {
         case kLinkRadio:
             slot.AwaitingReply = true;
-            SendBySerial(slotNumber, frameText);
+            // The command and what comes back on the cable are traced by the writer and the
+            // reader, which know no station: they get its rule now.
+            FrameTraceQueue().SetSerialTimeStamp(Session().HasTimeStamp());
+            SerialRoad_.Send({}, frameText, Session().ProtocolKind);
             break;
         case kLinkGprs:
             SendByGprs(slot, frameText, waitReply);
@@ -351,32 +369,33 @@ void TthrdSender::SendTask(int slotNumber, const TBytes& frameText, bool waitRep
     }
 }
 
-void TthrdSender::SendBySerial(int slotNumber, const TBytes& frameText) {
-    // A closed slot (remote mode opens none) sends nothing; the time-out check reports it.
-    if (!CommSlot(slotNumber).IsOpen()) return;
-    QueueOutput(slotNumber, ScrambleForSend(frameText, Session().ProtocolKind), false);
-}
-
 void TthrdSender::SendByGprs(TCommSlot& slot, const TBytes& frameText, bool waitReply) {
     const TGprsRoute route = RouteOf(frameText);
     const std::string& address = route.Address;
     const int port = route.Port;
-    if (address.empty() || port <= 0) {
-        SetStatusText("发送GPRS数据失败(对应的RTU尚未注册成功).");
+    const TBytes command = FrameOf(frameText);
+    const int item = ItemOfCommand(frameText);
+    const int station = Station().StationId();
+    using enum TTaskOutcome::TKind;
+    TRoad* road = GprsRoad_;
+    if (address.empty() || port <= 0 || road == nullptr) {
+        EndTask(NotSent, station, item, "发送GPRS数据失败(对应的RTU尚未注册成功).");
         ReportStatus();
         return;
     }
-    std::string result;
-    Synchronize([&] { result = SendGprsDatagram(frameText); });
-    SetStatusText(result);
+    const std::string result = road->Send(route, command, Session().ProtocolKind);
+    if (result.empty()) {
+        SetStatusText(result);
+    } else {
+        EndTask(NotSent, station, item, result);
+    }
     ReportStatus();
     slot.WriteDone = true;
     slot.LastWritten = Now();
     // A command the slot awaits is timed out there; the others are watched for their answer.
     if (!waitReply && result.empty()) {
-        const TBytes command = GetFieldsFrom(frameText, 4, kRouteSeparator);
-        Watch_.Sent(route, Station().Name(), command, slot.LastWritten,
-                    ReplyTimeoutFor(TRtu6::ReplyItem(command)));
+        Watch_.Sent(route, Station().Name(), command, slot.LastWritten, ReplyTimeoutFor(item),
+                    station, item);
     }
     int number = 0;
     if (IsRemoteMode() && Store().FindStationByRoute(address, port, number))
@@ -386,6 +405,16 @@ void TthrdSender::SendByGprs(TCommSlot& slot, const TBytes& frameText, bool wait
 void TthrdSender::ReportStatus() {
     const std::string text = StatusText();
     Synchronize([&text] { CommView().AddMessage(text); });
+    if (!Ended_) return;
+    const TTaskOutcome outcome = std::move(*Ended_);
+    Ended_.reset();
+    Synchronize([&outcome] { CommView().TaskEnded(outcome); });
+}
+
+void TthrdSender::EndTask(TTaskOutcome::TKind kind, int station, int item, const std::string& line,
+                          bool isWrite) {
+    SetStatusText(line);
+    Ended_ = TTaskOutcome{kind, station, item, isWrite, line};
 }
 
 std::string TthrdSender::StatusText() const {
@@ -407,12 +436,11 @@ void TthrdSender::LoopPass() {
     try {
         Pause();
         if (Terminated_) return;
-        int slot = 0;
-        TBytes unit;
-        const bool taken = TakeInput(slot, unit);
+        TReceivedInput input;
+        const bool taken = TakeInput(input);
         if (Terminated_) return;
         if (taken) {
-            HandleInput(slot, unit);
+            HandleInput(input);
         } else {
             CheckTimeouts();
         }
@@ -428,9 +456,11 @@ void TthrdSender::LoopPass() {
         if (Terminated_) return;
         GuardClock(Now());
     } catch (const std::exception& e) {
+        Ended_.reset();
         ClearAwaitingReplies();
         ShowError("Sender", e.what());
     } catch (...) {
+        Ended_.reset();
         ClearAwaitingReplies();
         ShowError("Sender", "");
     }
@@ -473,10 +503,14 @@ TthrdSender* Sender() {
     return gSender.get();
 }
 
-bool StartSender() {
-    if (gSender) return true;
+bool StartSender(TRoad* gprsRoad) {
+    if (gSender) {
+        if (gprsRoad != nullptr) gSender->UseGprsRoad(gprsRoad);
+        return true;
+    }
     try {
         auto sender = std::make_unique<TthrdSender>(Settings());
+        sender->UseGprsRoad(gprsRoad);
         sender->Start();
         gSender = std::move(sender);
         SetTaskSink(gSender.get());

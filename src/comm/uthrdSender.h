@@ -9,12 +9,15 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unordered_set>
 
 #include "base/Settings.h"
 #include "comm/ReplyWatch.h"
+#include "comm/Roads.h"
+#include "comm/TaskOutcome.h"
 #include "stations/TaskSink.h"
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
@@ -22,6 +25,14 @@
 inline constexpr size_t kMaxTasks = 300;
 
 struct TCommSlot;
+
+// A received unit as the sender takes it from a slot: a bare frame of the cable, or a frame
+// of a GPRS terminal with its route.
+struct TReceivedInput {
+    int Slot = 0;
+    TBytes Frame;
+    std::optional<TGprsRoute> Route;
+};
 
 // One queued command.
 struct TTestTask {
@@ -44,6 +55,9 @@ public:
                  const TBytes& frameText) override;
     // Main thread: a new copy of the place settings for the sun refresh.
     void UpdateSettings(const TSettings& settings);
+    // The road GPRS commands leave by (the UDP server's, wired in by who starts the link);
+    // without one they are not sent. Any thread.
+    void UseGprsRoad(TRoad* road) { GprsRoad_ = road; }
 
     void Start();
     void Terminate() { Terminated_ = true; }
@@ -55,8 +69,8 @@ public:
     size_t TaskCount() const;
 
     // One pass of each step of the loop, for the loop and for tests that drive the steps.
-    bool TakeInput(int& slot, TBytes& unit);
-    void HandleInput(int slot, const TBytes& unit);
+    bool TakeInput(TReceivedInput& input);
+    void HandleInput(const TReceivedInput& input);
     void CheckTimeouts();
     void TrySend();
     bool PopTask(TTestTask& task);
@@ -72,10 +86,12 @@ private:
     void RefreshSun(TDateTime now);
     void GuardClock(TDateTime now);
     void HandleOwnReply(TCommSlot& slot, const TBytes& lastCommand, const TBytes& frame, int item);
+    // Sets the status line, shows it, and tells the view how the task ended.
+    void EndTask(TTaskOutcome::TKind kind, int station, int item, const std::string& line,
+                 bool isWrite = false);
     void HandleOtherReply(const TGprsRoute& route, const TBytes& frame, int item);
     // The store's answered flag of a station and its mark in the station list.
     void MarkStation(int number, bool answered);
-    void SendBySerial(int slot, const TBytes& frameText);
     void SendByGprs(TCommSlot& slot, const TBytes& frameText, bool waitReply);
 
     mutable std::timed_mutex QueueLock_;
@@ -86,6 +102,10 @@ private:
     mutable std::mutex StatusLock_;
     std::string StatusText_;
     TReplyWatch Watch_;  // sender thread only
+    TSerialRoad SerialRoad_{1};
+    // The end of the task told with the next status line shown; sender thread only.
+    std::optional<TTaskOutcome> Ended_;
+    std::atomic<TRoad*> GprsRoad_{nullptr};
     std::atomic<TDateTime> LastLoopTime_{0};
     std::atomic<TDateTime> LastSendAttempt_{0};
     std::atomic<bool> Terminated_{false};
@@ -96,7 +116,8 @@ private:
 // The sender in force, or nullptr.
 TthrdSender* Sender();
 // Creates and starts the sender (with a copy of the main thread's settings) unless one
-// exists, and makes it the store's task sink. False when it could not be created.
-bool StartSender();
+// exists, and makes it the store's task sink; `gprsRoad`, when given, becomes its GPRS road.
+// False when it could not be created.
+bool StartSender(TRoad* gprsRoad = nullptr);
 // Asks the sender to end, processes messages until it has, and forgets it.
 void StopSender();

@@ -1,4 +1,4 @@
-// How the client tells that a command has ended, from the sender's status lines and the
+// How the client tells that a command has ended, from the sender's task outcomes and the
 // data-item messages.
 
 #include "cli/TaskTracker.h"
@@ -15,6 +15,11 @@ const TPostedTask kRead{Item::CenterAddress, "读取测试站点的控制端地�
 const TPostedTask kWrite{Item::CenterAddress, "向测试站点发出设置控制端地址码的命令.", true};
 constexpr TDateTime kT0 = 45000.5;
 
+TTaskOutcome Outcome(TOutcome kind, int item = Item::CenterAddress, bool isWrite = false,
+                     const std::string& line = "") {
+    return {kind, 1, item, isWrite, line};
+}
+
 TDateTime Later(int ms) {
     return IncMilliSecond(kT0, ms);
 }
@@ -25,12 +30,10 @@ TEST(TaskTracker, ReadEndsWithItsDataItemMessage) {
     EXPECT_FALSE(tracker.Idle());
     // A message before the command went out, or for another item, is not its answer.
     EXPECT_FALSE(tracker.DataItem(Item::CenterAddress));
-    EXPECT_FALSE(tracker.StatusLine(kRead.Caption + "..", kT0));
+    tracker.StatusLine(kRead.Caption + "..", kT0);
     EXPECT_FALSE(tracker.DataItem(Item::RtuAddress));
-    EXPECT_FALSE(tracker.StatusLine("从测试站点收到了错误的数据.", kT0));
-    // Damaged frames of other terminals are no answer either.
-    EXPECT_FALSE(tracker.StatusLine("从地址10.0.0.9(5001)收到了错误的数据.", kT0));
-    EXPECT_FALSE(tracker.StatusLine("从控制点二号柜收到了错误的数据.", kT0));
+    // The sender's acceptance of a read is left to the data-item message.
+    EXPECT_FALSE(tracker.Ended(Outcome(TOutcome::Accepted)));
     const auto result = tracker.DataItem(Item::CenterAddress);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->Outcome, TOutcome::Accepted);
@@ -38,42 +41,42 @@ TEST(TaskTracker, ReadEndsWithItsDataItemMessage) {
     EXPECT_TRUE(tracker.Idle());
 }
 
-TEST(TaskTracker, EndingLinesOfTheSender) {
+TEST(TaskTracker, EndingOutcomesOfTheSender) {
     struct TCase {
         TPostedTask Task;
-        std::string Line;
-        TOutcome Outcome;
+        TTaskOutcome Outcome;
     };
     const std::vector<TCase> cases = {
-        {kRead, "未收到回应.", TOutcome::NoReply},
-        {kRead, "未收到一号柜的回应.", TOutcome::NoReply},
-        {kRead, "收到错误的回应.", TOutcome::Refused},
-        {kRead, "向测试站点发送命令失败.", TOutcome::NotSent},
-        {kRead, "发送GPRS数据失败(对应的RTU尚未注册成功).", TOutcome::NotSent},
-        {kWrite, "写入测试站点的控制端地址码数据成功.", TOutcome::Accepted},
-        {kWrite, "未收到回应.", TOutcome::NoReply},
+        {kRead, Outcome(TOutcome::NoReply, Item::CenterAddress, false, "未收到回应.")},
+        {kRead, Outcome(TOutcome::NoReply, 0, false, "未收到一号柜的回应.")},
+        {kRead, Outcome(TOutcome::Refused, Item::CenterAddress, false, "收到错误的回应.")},
+        {kRead, Outcome(TOutcome::NotSent, Item::CenterAddress, false, "向测试站点发送命令失败.")},
+        {kWrite, Outcome(TOutcome::Accepted, Item::CenterAddress, true,
+                         "写入测试站点的控制端地址码数据成功.")},
+        {kWrite, Outcome(TOutcome::NoReply, Item::CenterAddress, false, "未收到回应.")},
     };
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Outcome.Line);
         TTaskTracker tracker;
         tracker.Posted(c.Task);
-        // Before the command is on its way, the line belongs to an earlier one.
-        EXPECT_FALSE(tracker.StatusLine(c.Line, kT0)) << c.Line;
-        EXPECT_FALSE(tracker.StatusLine(c.Task.Caption + "..", kT0));
-        const auto result = tracker.StatusLine(c.Line, kT0);
-        ASSERT_TRUE(result) << c.Line;
-        EXPECT_EQ(result->Outcome, c.Outcome) << c.Line;
-        EXPECT_EQ(result->StatusLine, c.Line);
+        // Before the command is on its way, the outcome belongs to an earlier one.
+        EXPECT_FALSE(tracker.Ended(c.Outcome));
+        tracker.StatusLine(c.Task.Caption + "..", kT0);
+        const auto result = tracker.Ended(c.Outcome);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->Outcome, c.Outcome.Kind);
+        EXPECT_EQ(result->StatusLine, c.Outcome.Line);
         EXPECT_TRUE(tracker.Idle());
     }
 }
 
-TEST(TaskTracker, WriteAcknowledgementMustNameTheItem) {
+TEST(TaskTracker, WriteAcknowledgementMustBeOfTheItem) {
     TTaskTracker tracker;
     tracker.Posted(kWrite);
     tracker.StatusLine(kWrite.Caption + "..", kT0);
-    EXPECT_FALSE(tracker.StatusLine("写入测试站点的RTU地址码数据成功.", kT0));
+    EXPECT_FALSE(tracker.Ended(Outcome(TOutcome::Accepted, Item::RtuAddress, true)));
     EXPECT_FALSE(tracker.DataItem(Item::CenterAddress));  // a write ends with no data message
-    EXPECT_TRUE(tracker.StatusLine("写入测试站点的控制端地址码数据成功.", kT0));
+    EXPECT_TRUE(tracker.Ended(Outcome(TOutcome::Accepted, Item::CenterAddress, true)));
 }
 
 TEST(TaskTracker, PacketsOnTheirWayTogetherEndInOrderAndExpire) {
@@ -85,7 +88,8 @@ TEST(TaskTracker, PacketsOnTheirWayTogetherEndInOrderAndExpire) {
     tracker.Posted(second);
     tracker.StatusLine(first.Caption + "..", kT0);
     tracker.StatusLine(second.Caption + "..", Later(3000));
-    const auto acknowledged = tracker.StatusLine("写入一号柜的节日定义数据成功.", Later(3100));
+    const auto acknowledged =
+        tracker.Ended(Outcome(TOutcome::Accepted, Item::HolidaysList, true));
     ASSERT_TRUE(acknowledged);
     EXPECT_EQ(acknowledged->Task.Caption, first.Caption);
     EXPECT_TRUE(tracker.Expire(Later(18000), 15000).empty());

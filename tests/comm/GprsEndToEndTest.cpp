@@ -13,6 +13,7 @@
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
 #include "comm/FrameTrace.h"
+#include "comm/Links.h"
 #include "comm/ModeTiming.h"
 #include "comm/UdpServer.h"
 #include "comm/WindowMessages.h"
@@ -396,6 +397,13 @@ TEST_F(GprsReplyTime, AnUnansweredCommandIsNamedAfterItsItemsReplyTime) {
     EXPECT_EQ(UnansweredLines(), 0u);
     Clock.Clock().AdvanceMilliSeconds(1);
     EXPECT_TRUE(Bridge.RunUntil([&] { return UnansweredLines() == 1; }, kWaitMs));
+    // Told as the end of that very task as well.
+    ASSERT_TRUE(Bridge.RunUntil(
+        [&] { return !View.Outcomes.empty() && View.Outcomes.back().Line == Unanswered; },
+        kWaitMs));
+    EXPECT_EQ(View.Outcomes.back().Kind, TTaskOutcome::TKind::NoReply);
+    EXPECT_EQ(View.Outcomes.back().Item, kCenterAddress);
+    EXPECT_EQ(View.Outcomes.back().Station, Own);
     Advance(60000);
     EXPECT_EQ(UnansweredLines(), 1u);
 

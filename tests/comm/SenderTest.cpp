@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "base/Paths.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
+#include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
+#include "comm/UdpServer.h"
 #include "stations/TaskSink.h"
 #include "comm/WindowMessages.h"
 #include "platform/Encoding.h"
@@ -64,10 +67,20 @@ TBytes StampedReply(int address, int kind, int item, const TBytes& data) {
                            testing_frames::BcdStamp(2024, 3, 10, 19, 59, 58), 1, 1, data);
 }
 
-// A received unit put into a slot's input list, as the reader and the UDP handler do.
+// A received unit put into a slot's input list, as the reader does.
 void Deliver(int slot, const TBytes& unit) {
     std::lock_guard lock(CommSlot(slot).InputLock);
     CommSlot(slot).InputLines.push_back(unit);
+}
+
+// A frame of a GPRS terminal, as the UDP handler delivers it to slot 1.
+TRoutedFrame Routed(const std::string& address, int port, const std::string& id,
+                    const TBytes& frame) {
+    return {{address, port, id}, frame};
+}
+void Deliver(const TRoutedFrame& routed) {
+    std::lock_guard lock(CommSlot(1).InputLock);
+    CommSlot(1).RoutedInput.push_back(routed);
 }
 
 class SenderTest : public ::testing::Test {
@@ -105,12 +118,15 @@ protected:
         sender.TrySend();
     }
     // One received unit of slot 1 taken and handled as the loop does it.
-    void Receive(TthrdSender& sender, const TBytes& unit) {
-        Deliver(1, unit);
-        int slot = 0;
-        TBytes taken;
-        ASSERT_TRUE(sender.TakeInput(slot, taken));
-        sender.HandleInput(slot, taken);
+    template <class TUnit>
+    void Receive(TthrdSender& sender, const TUnit& unit) {
+        if constexpr (std::is_same_v<TUnit, TRoutedFrame>)
+            Deliver(unit);
+        else
+            Deliver(1, unit);
+        TReceivedInput taken;
+        ASSERT_TRUE(sender.TakeInput(taken));
+        sender.HandleInput(taken);
     }
     // Posted messages reach the handler.
     std::vector<TPosted> TakePosted() {
@@ -120,6 +136,17 @@ protected:
         return posted;
     }
     std::string LastLine() const { return View.Lines.empty() ? "<none>" : View.Lines.back(); }
+    // The last task outcome is of `kind`, for `item`, and came right after its own line.
+    void ExpectEnded(TTaskOutcome::TKind kind, int item, bool isWrite = false) const {
+        ASSERT_FALSE(View.Outcomes.empty());
+        const TTaskOutcome& outcome = View.Outcomes.back();
+        EXPECT_EQ(outcome.Kind, kind);
+        EXPECT_EQ(outcome.Item, item);
+        EXPECT_EQ(outcome.IsWrite, isWrite);
+        EXPECT_EQ(outcome.Station, CurrentStation()->StationId());
+        EXPECT_EQ(outcome.Line, LastLine());
+        EXPECT_EQ(View.LinesAtOutcome.back(), View.Lines.size());
+    }
     bool HasLine(const std::string& line) const {
         return std::find(View.Lines.begin(), View.Lines.end(), line) != View.Lines.end();
     }
@@ -252,10 +279,12 @@ TEST_F(SenderTest, CommandNotWrittenFailsAfterThreeSeconds) {
     sender.CheckTimeouts();
     EXPECT_TRUE(Slot1().AwaitingReply);
     EXPECT_EQ(LastLine(), "cmd..");
+    EXPECT_TRUE(View.Outcomes.empty());
     Advance(1);
     sender.CheckTimeouts();
     EXPECT_FALSE(Slot1().AwaitingReply);
     EXPECT_EQ(LastLine(), "向测试站点发送命令失败.");
+    ExpectEnded(TTaskOutcome::TKind::NotSent, kCenterAddress);
 
     // A clock set back counts as late at once.
     sender.AddTask(kLoopStatus, "cmd2", true, false, Rtu().BuildReadFrame(kLoopStatus, {}));
@@ -298,6 +327,7 @@ TEST_F(SenderTest, ReplyTimeoutDependsOnModeAndItem) {
         sender.CheckTimeouts();
         EXPECT_FALSE(Slot1().AwaitingReply);
         EXPECT_EQ(LastLine(), "未收到回应.");
+        ExpectEnded(TTaskOutcome::TKind::NoReply, c.Item);
     }
 }
 
@@ -305,6 +335,7 @@ TEST_F(SenderTest, GprsCommandWithoutRouteFailsAndDoesNotHoldBackTheNext) {
     UseRemoteModeTiming();
     Station().SetLinkKind(kLinkGprs);
     TthrdSender sender(Settings());
+    sender.UseGprsRoad(&UdpRoad());
     sender.AddTask(kCenterAddress, "first", Rtu().WaitsForReply(), false,
                    Rtu().BuildReadFrame(kCenterAddress, {}));
     sender.AddTask(kLoopStatus, "second", Rtu().WaitsForReply(), false,
@@ -312,6 +343,7 @@ TEST_F(SenderTest, GprsCommandWithoutRouteFailsAndDoesNotHoldBackTheNext) {
     Advance(3000);
     sender.TrySend();
     EXPECT_EQ(LastLine(), "发送GPRS数据失败(对应的RTU尚未注册成功).");
+    ExpectEnded(TTaskOutcome::TKind::NotSent, kCenterAddress);
     EXPECT_FALSE(Slot1().WriteDone);
     EXPECT_FALSE(Slot1().AwaitingReply);
     EXPECT_TRUE(TakePosted().empty());
@@ -333,6 +365,7 @@ TEST_F(SenderTest, GprsCommandWithRouteIsMarkedWrittenAndTheStationSent) {
     Station().SetIpPort(5001);
 
     TthrdSender sender(Settings());
+    sender.UseGprsRoad(&UdpRoad());
     sender.AddTask(kCenterAddress, "cmd", false, false, Rtu().BuildReadFrame(kCenterAddress, {}));
     Advance(3000);
     sender.TrySend();
@@ -355,17 +388,24 @@ TEST_F(SenderTest, TakeInputCollapsesEqualLeadingUnits) {
     Deliver(1, "a");
     Deliver(1, "b");
     Deliver(2, "c");
-    int slot = 0;
-    TBytes unit;
-    ASSERT_TRUE(sender.TakeInput(slot, unit));
-    EXPECT_EQ(slot, 1);
-    EXPECT_EQ(unit, "a");
-    ASSERT_TRUE(sender.TakeInput(slot, unit));
-    EXPECT_EQ(unit, "b");
-    ASSERT_TRUE(sender.TakeInput(slot, unit));
-    EXPECT_EQ(slot, 2);
-    EXPECT_EQ(unit, "c");
-    EXPECT_FALSE(sender.TakeInput(slot, unit));
+    const TRoutedFrame routed = Routed("10.0.0.5", 5001, "00000000011", "d");
+    Deliver(routed);
+    Deliver(routed);
+    Deliver(Routed("10.0.0.5", 5002, "00000000011", "d"));
+    TReceivedInput input;
+    const auto take = [&](int slot, const TBytes& frame, std::optional<TGprsRoute> route) {
+        ASSERT_TRUE(sender.TakeInput(input));
+        EXPECT_EQ(input.Slot, slot);
+        EXPECT_EQ(input.Frame, frame);
+        EXPECT_EQ(input.Route, route);
+    };
+    take(1, "a", std::nullopt);
+    take(1, "b", std::nullopt);
+    // The same frame from another port of the NAT address is another unit.
+    take(1, "d", routed.Route);
+    take(1, "d", TGprsRoute{"10.0.0.5", 5002, "00000000011"});
+    take(2, "c", std::nullopt);
+    EXPECT_FALSE(sender.TakeInput(input));
 }
 
 TEST_F(SenderTest, DirectModeReplies) {
@@ -376,19 +416,23 @@ TEST_F(SenderTest, DirectModeReplies) {
         std::string Line;
         bool StillAwaiting;
         bool DataItemPosted;
+        std::optional<TTaskOutcome::TKind> Ended;
     };
+    using enum TTaskOutcome::TKind;
     const std::string correct = "从测试站点收到了正确的控制端地址码数据.";
     const TCase cases[] = {
-        {"answer", kCenterAddress, Reply(1, kRead, kCenterAddress, "\x07"), correct, false, true},
-        {"nothing awaited", 0, Reply(1, kRead, kCenterAddress, "\x07"), correct, false, true},
+        {"answer", kCenterAddress, Reply(1, kRead, kCenterAddress, "\x07"), correct, false, true,
+         Accepted},
+        {"nothing awaited", 0, Reply(1, kRead, kCenterAddress, "\x07"), correct, false, true,
+         Accepted},
         {"answer to another command", kLoopStatus, Reply(1, kRead, kCenterAddress, "\x07"),
-         "从测试站点收到了错误的数据.", true, false},
+         "从测试站点收到了错误的数据.", true, false, std::nullopt},
         {"unparsable", kCenterAddress, Reply(1, kRead, kCenterAddress, "\x07\x08"),
-         "收到错误的回应.", false, false},
+         "收到错误的回应.", false, false, Refused},
         {"another controller", kCenterAddress, Reply(7, kRead, kCenterAddress, "\x07"), "cmd..",
-         true, false},
+         true, false, std::nullopt},
         {"new address acknowledged", kRtuAddress, Reply(7, kWrite, kRtuAddress, ""),
-         "写入测试站点的RTU地址码数据成功.", false, false},
+         "写入测试站点的RTU地址码数据成功.", false, false, Accepted},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
@@ -404,9 +448,15 @@ TEST_F(SenderTest, DirectModeReplies) {
         }
         TakePosted();
         const size_t linesBefore = View.Lines.size();
+        const size_t outcomesBefore = View.Outcomes.size();
         Receive(sender, c.Reply);
         EXPECT_EQ(View.Lines.size(), linesBefore + 1);
         EXPECT_EQ(LastLine(), c.Line);
+        EXPECT_EQ(View.Outcomes.size(), outcomesBefore + (c.Ended ? 1 : 0));
+        if (c.Ended) {
+            const int item = c.AwaitedItem == kRtuAddress ? kRtuAddress : kCenterAddress;
+            ExpectEnded(*c.Ended, item, c.AwaitedItem == kRtuAddress);
+        }
         EXPECT_EQ(Slot1().AwaitingReply, c.StillAwaiting);
         const std::vector<TPosted> posted = TakePosted();
         if (c.DataItemPosted) {
@@ -452,7 +502,7 @@ TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndTerminal) {
 
     struct TCase {
         const char* What;
-        TBytes Unit;
+        TRoutedFrame Unit;
         std::string Line;
         std::vector<TPosted> Posted;
         int Answered;  // station whose answered flag is set, 0 none
@@ -462,49 +512,49 @@ TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndTerminal) {
     damaged.back() = static_cast<char>(damaged.back() ^ 1);
     const TCase cases[] = {
         {"own station",
-         "10.0.0.5:5001:00000000011:" + read,
+         Routed("10.0.0.5", 5001, "00000000011", read),
          "从一号柜收到了正确的控制端地址码数据.",
          {{WM_DATA_ITEM, kCenterAddress, 0}, {WM_STATION_MARK, own, 1}},
          own},
         {"another stored station",
-         "10.0.0.5:5002:00000000022:" + StampedReply(9, kRead, 161, "\x07"),
+         Routed("10.0.0.5", 5002, "00000000022", StampedReply(9, kRead, 161, "\x07")),
          "从控制点二号柜收到了控制端地址码数据.",
          {{WM_STATION_MARK, other, 1}},
          other},
         // The neighbour's controller answers to the own address: the frame is the neighbour's.
         {"own controller address through the neighbour's terminal",
-         "10.0.0.5:5002:00000000022:" + read,
+         Routed("10.0.0.5", 5002, "00000000022", read),
          "从控制点二号柜收到了控制端地址码数据.",
          {{WM_STATION_MARK, other, 1}},
          other},
         {"own identifier on the neighbour's port",
-         "10.0.0.5:5002:00000000011:" + read,
+         Routed("10.0.0.5", 5002, "00000000011", read),
          "从地址10.0.0.5(5002)收到了控制端地址码数据.",
          {},
          0},
         {"own address from another route",
-         "10.0.0.8:8001:00000000099:" + read,
+         Routed("10.0.0.8", 8001, "00000000099", read),
          "从地址10.0.0.8(8001)收到了控制端地址码数据.",
          {},
          0},
         // Damaged frames that are not the own station's reply are only told.
         {"damaged frame from a stranger naming the own terminal",
-         "10.0.0.8:8001:00000000011:" + damaged,
+         Routed("10.0.0.8", 8001, "00000000011", damaged),
          "从地址10.0.0.8(8001)收到了错误的数据.",
          {},
          0},
         {"damaged frame from the neighbour",
-         "10.0.0.5:5002:00000000022:" + damaged,
+         Routed("10.0.0.5", 5002, "00000000022", damaged),
          "从控制点二号柜收到了错误的数据.",
          {},
          0},
         {"unknown, write acknowledged",
-         "10.0.0.7:7001:00000000033:" + StampedReply(33, kWrite, 161, ""),
+         Routed("10.0.0.7", 7001, "00000000033", StampedReply(33, kWrite, 161, "")),
          "从地址10.0.0.7(7001)收到了写入控制端地址码数据成功的回应.",
          {},
          0},
         {"unknown, data",
-         "10.0.0.7:x:00000000033:" + StampedReply(33, kRead, 161, "\x07"),
+         Routed("10.0.0.7", 0, "00000000033", StampedReply(33, kRead, 161, "\x07")),
          "从地址10.0.0.7(0)收到了控制端地址码数据.",
          {},
          0},
@@ -529,9 +579,27 @@ TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndTerminal) {
     TthrdSender sender(Settings());
     Slot1().AwaitingReply = true;
     const size_t lines = View.Lines.size();
-    Receive(sender, "10.0.0.5:5001:00000000011:" + read);
+    Receive(sender, Routed("10.0.0.5", 5001, "00000000011", read));
     EXPECT_FALSE(Slot1().AwaitingReply);
     EXPECT_EQ(View.Lines.size(), lines);
+}
+
+// --- Frame trace --------------------------------------------------------------------------
+
+TEST_F(SenderTest, TraceLinesKeepTheRuleOfTheStationTheyWerePushedFor) {
+    // A reply of a radio station (no time stamp), packet 2 of 3, read off the cable after the
+    // sender's read to that station; the trace is flushed only after a GPRS-kind station
+    // (time stamps) has been selected instead.
+    FrameTraceQueue().SetEnabled(true);
+    Station().SetLinkKind(kLinkRadio);
+    TthrdSender sender(Settings());
+    SendRead(sender, kCenterAddress);
+    TraceSerialFrame(false, Reply(1, kRead, kCenterAddress, "\x07", 3, 2), Now());
+    Station().SetLinkKind(kLinkGprs);
+    const std::vector<TTraceLine> lines = FlushFrameTrace(false);
+    FrameTraceQueue().SetEnabled(false);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].Text.find(" 161 控制端地址码 G 3/2 "), std::string::npos) << lines[0].Text;
 }
 
 // --- The thread ----------------------------------------------------------------------------
@@ -626,7 +694,8 @@ TEST_F(SenderTest, ExceptionInAPassClearsEveryWaitAndIsLogged) {
         CommSlot(slot).CommandSentAt = Now();
         CommSlot(slot).AwaitingReply = true;
     }
-    Deliver(1, "10.0.0.5:5001:00000000011:" + StampedReply(1, kRead, kCenterAddress, "\x07"));
+    Deliver(Routed("10.0.0.5", 5001, "00000000011",
+                   StampedReply(1, kRead, kCenterAddress, "\x07")));
     ASSERT_TRUE(StartSender());
     ASSERT_TRUE(Await([&] { return ErrorLog().find("Show Error Sender ") != std::string::npos; }));
     StopSender();

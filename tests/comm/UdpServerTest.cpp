@@ -12,11 +12,14 @@
 #include "base/Settings.h"
 #include "app/SystemInit.h"
 #include "comm/CommSlots.h"
+#include "comm/FrameTrace.h"
+#include "comm/Links.h"
 #include "comm/ModeTiming.h"
 #include "comm/uthrdSender.h"
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "platform/MainThread.h"
+#include "protocol/Frame.h"
 #include "stations/udiTest.h"
 #include "support/ControllerFrames.h"
 #include "support/RecordingCommView.h"
@@ -87,10 +90,16 @@ protected:
         EXPECT_EQ(HexOf(second), HexOf(marker));
         return got;
     }
+    // The frames delivered to slot 1, each as "address:port:device id:" and the frame.
     std::vector<TBytes> Inputs() {
         TCommSlot& slot = CommSlot(1);
         std::lock_guard<std::timed_mutex> guard(slot.InputLock);
-        return {slot.InputLines.begin(), slot.InputLines.end()};
+        std::vector<TBytes> inputs(slot.InputLines.begin(), slot.InputLines.end());
+        for (const TRoutedFrame& routed : slot.RoutedInput)
+            inputs.push_back(GprsRoad(routed.Route.Address, routed.Route.Port,
+                                      routed.Route.DeviceId) +
+                             ":" + routed.Frame);
+        return inputs;
     }
     // Sends through the socket and runs the main thread until the server has handled the
     // datagram: a test request sent after it from the same socket is answered after it.
@@ -364,9 +373,8 @@ TEST_F(UdpServerTest, DirectModeIgnoresEveryDatagram) {
 TEST_F(UdpServerTest, SendGprsDatagramWrapsTheScrambledFrameInTheDataEnvelope) {
     // A read of item 161 for controller 1: FA 00 01 47 L ...
     const TBytes frame = Hex("FA 00 01 47 04 A1 01 01 5E 3C");
-    const std::string route =
-        std::string(kLoopback) + ":" + std::to_string(Terminal.Port()) + ":ABC:";
-    EXPECT_EQ(SendGprsDatagram(route + frame), "");
+    const TGprsRoute route{kLoopback, Terminal.Port(), "ABC"};
+    EXPECT_EQ(SendGprsDatagram(route, frame, kProtocolRtu6), "");
     TBytes got;
     ASSERT_TRUE(Terminal.Receive(got));
     EXPECT_EQ(HexOf(got),
@@ -375,15 +383,14 @@ TEST_F(UdpServerTest, SendGprsDatagramWrapsTheScrambledFrameInTheDataEnvelope) {
 
 TEST_F(UdpServerTest, SendGprsDatagramFailures) {
     const TBytes frame = Hex("FA 00 01 47 04 A1 01 01 5E 3C");
-    EXPECT_EQ(SendGprsDatagram(":5000:" + std::string(kId) + ":" + frame),
-              "发送GPRS数据失败(对应的RTU尚未注册成功).");
-    EXPECT_EQ(SendGprsDatagram("127.0.0.1:x:" + std::string(kId) + ":" + frame),
-              "发送GPRS数据失败(对应的RTU尚未注册成功).");
-    EXPECT_EQ(SendGprsDatagram("not.an.address:5000:" + std::string(kId) + ":" + frame),
-              "发送GPRS数据失败(22).");
+    const auto send = [&frame](const std::string& address, int port) {
+        return SendGprsDatagram({address, port, kId}, frame, kProtocolRtu6);
+    };
+    EXPECT_EQ(send("", 5000), "发送GPRS数据失败(对应的RTU尚未注册成功).");
+    EXPECT_EQ(send("127.0.0.1", 0), "发送GPRS数据失败(对应的RTU尚未注册成功).");
+    EXPECT_EQ(send("not.an.address", 5000), "发送GPRS数据失败(22).");
     StopUdpServer();
-    EXPECT_EQ(SendGprsDatagram("127.0.0.1:5000:" + std::string(kId) + ":" + frame),
-              "发送GPRS数据失败(9).");
+    EXPECT_EQ(send("127.0.0.1", 5000), "发送GPRS数据失败(9).");
 }
 
 TEST_F(UdpServerTest, APortInUseIsReportedAndLeavesTheServerClosed) {

@@ -10,6 +10,7 @@
 #include "comm/CommView.h"
 #include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
+#include "comm/ReplyRouter.h"
 #include "comm/WindowMessages.h"
 #include "platform/CheckError.h"
 #include "platform/MainThread.h"
@@ -95,20 +96,6 @@ bool TakeOldest(std::deque<TUnit>& units, TUnit& unit) {
     unit = std::move(units.front());
     units.pop_front();
     return true;
-}
-
-// The station's terminal is the one it was last heard from, under its own identifier.
-bool IsRouteOf(const TGprsRoute& route, const std::string& address, int port,
-               const std::string& deviceId) {
-    return route == TGprsRoute{address, port, deviceId};
-}
-
-// The stored station whose terminal sent the unit: the one the identifier names, heard from
-// this very address and port. Several terminals may share a carrier's NAT address, and a
-// controller address says nothing about which cabinet the frame came from.
-bool FindSendingStation(const TGprsRoute& route, int& number, TStoredStation& station) {
-    return Store().FindStationByPhone(route.DeviceId, number, station) &&
-           IsRouteOf(route, station.IpAddress, station.IpPort, station.PhoneNumber);
 }
 
 }  // namespace
@@ -199,18 +186,20 @@ void TthrdSender::HandleInput(const TReceivedInput& input) {
     }
     const TRoutedFrame received{input.Route.value_or(TGprsRoute{}), input.Frame};
     const TBytes lastCommand = remote ? FrameOf(slot.LastCommand) : slot.LastCommand;
-    const int source = rtu.ReplySourceAddressOf(received.Frame);
-    const int item = rtu.ReplyItemOf(received.Frame);
-    // Over GPRS the terminal is known by address, port and identifier: several terminals may
-    // share one carrier NAT address.
-    const bool belongs = remote ? IsRouteOf(received.Route, station.IpAddress(), station.IpPort(),
-                                            station.DeviceId()) &&
-                                      rtu.Address == source
-                                : rtu.Address == source || item == Item::RtuAddress;
-    if (belongs) {
-        HandleOwnReply(slot, lastCommand, received.Frame, item);
-    } else if (remote) {
-        HandleOtherReply(received.Route, received.Frame, item);
+    const TReplyRouter router([](const std::string& id, int& number, TStoredStation& stored) {
+        return Store().FindStationByPhone(id, number, stored);
+    });
+    const TReplyOwner owner = router.Route(received, rtu, station, remote);
+    switch (owner.Kind) {
+        case TReplyOwner::TKind::Session:
+            HandleOwnReply(slot, lastCommand, received.Frame, owner.Item);
+            break;
+        case TReplyOwner::TKind::Station:
+        case TReplyOwner::TKind::Stranger:
+            HandleOtherReply(received.Route, received.Frame, owner);
+            break;
+        case TReplyOwner::TKind::Nobody:
+            break;
     }
     if (remote) {
         Watch_.Arrived(received.Route, [&rtu, &received](const TBytes& command) {
@@ -254,12 +243,11 @@ void TthrdSender::HandleOwnReply(TCommSlot& slot, const TBytes& lastCommand, con
     if (IsRemoteMode()) MarkStation(Station().StationId(), true);
 }
 
-void TthrdSender::HandleOtherReply(const TGprsRoute& route, const TBytes& frame, int item) {
-    int number = 0;
-    TStoredStation other;
-    const bool known = FindSendingStation(route, number, other);
+void TthrdSender::HandleOtherReply(const TGprsRoute& route, const TBytes& frame,
+                                   const TReplyOwner& owner) {
+    const bool known = owner.Kind == TReplyOwner::TKind::Station;
     const std::string from =
-        known ? "从控制点" + other.Name
+        known ? "从控制点" + owner.Stored.Name
               : "从地址" + route.Address + "(" + std::to_string(route.Port) + ")";
     // A damaged frame that is not the awaited reply is only reported: it neither answers the
     // command nor tells that a station is on the air.
@@ -267,10 +255,10 @@ void TthrdSender::HandleOtherReply(const TGprsRoute& route, const TBytes& frame,
         SetStatusText(from + "收到了错误的数据.");
         return;
     }
-    const std::string itemName = TRtu6::ItemName(item);
+    const std::string itemName = TRtu6::ItemName(owner.Item);
     if (known) {
         SetStatusText(from + "收到了" + itemName + "数据.");
-        MarkStation(number, true);
+        MarkStation(owner.StationNumber, true);
     } else if (Session().ReplyKindOf(frame) == Frame::kWriteKind) {
         SetStatusText(from + "收到了写入" + itemName + "数据成功的回应.");
     } else {

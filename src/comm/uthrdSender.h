@@ -25,6 +25,7 @@
 inline constexpr size_t kMaxTasks = 300;
 
 struct TCommSlot;
+struct TReplyOwner;
 
 // A received unit as the sender takes it from a slot: a bare frame of the cable, or a frame
 // of a GPRS terminal with its route.
@@ -89,7 +90,7 @@ private:
     // Sets the status line, shows it, and tells the view how the task ended.
     void EndTask(TTaskOutcome::TKind kind, int station, int item, const std::string& line,
                  bool isWrite = false);
-    void HandleOtherReply(const TGprsRoute& route, const TBytes& frame, int item);
+    void HandleOtherReply(const TGprsRoute& route, const TBytes& frame, const TReplyOwner& owner);
     // The store's answered flag of a station and its mark in the station list.
     void MarkStation(int number, bool answered);
     void SendByGprs(TCommSlot& slot, const TBytes& frameText, bool waitReply);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 extern char** environ;
@@ -51,6 +52,25 @@ bool Drain(int fd, std::string& into) {
     return true;
 }
 
+// Asks the program to end with SIGTERM, again each second, and kills it after 30 s. Under
+// ThreadSanitizer a SIGTERM that comes while the program is just starting has been seen to
+// get lost; a test must not hang on it.
+void EndChild(pid_t pid) {
+    constexpr int kAsks = 30;
+    int status = 0;
+    for (int ask = 0; ask < kAsks; ++ask) {
+        kill(pid, SIGTERM);
+        for (int k = 0; k < 100; ++k) {
+            if (waitpid(pid, &status, WNOHANG) == pid) return;
+            usleep(10000);
+        }
+    }
+    fprintf(stderr, "child %d did not end on SIGTERM within %d s: killed\n", static_cast<int>(pid),
+            kAsks);
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+}
+
 int ExitCodeOf(int status) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -68,11 +88,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
 }
 
 ChildProcess::~ChildProcess() {
-    if (Pid_ > 0) {
-        kill(Pid_, SIGTERM);
-        int status = 0;
-        waitpid(Pid_, &status, 0);
-    }
+    if (Pid_ > 0) EndChild(Pid_);
     if (Out_ >= 0) close(Out_);
 }
 

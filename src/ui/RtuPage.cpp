@@ -84,10 +84,10 @@ TRtuPage::TCommand TRtuPage::ReadCommand(int item) {
 std::vector<QPushButton*> TRtuPage::AddButtons(QBoxLayout* layout, QWidget* parent,
                                                const std::vector<TRowButton>& buttons) {
     std::vector<QPushButton*> made;
-    for (const TRowButton& spec : buttons) {
-        auto* button = new QPushButton(QString::fromUtf8(spec.Caption), parent);
-        button->setObjectName(spec.Name);
-        if (spec.Command) BindCommand(button, spec.Command);
+    for (const TRowButton& entry : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(entry.Caption), parent);
+        button->setObjectName(entry.Name);
+        if (entry.Command) BindCommand(button, entry.Command);
         layout->addWidget(button);
         made.push_back(button);
     }

@@ -65,7 +65,7 @@ namespace WireValue {
 
 int DecodeRaw12(const TBytes& bytes) {
     if (bytes.size() != 2) return 0xFFFF;
-    return ByteAt(bytes, 0) * 256 + ByteAt(bytes, 1);
+    return Word(bytes);
 }
 
 double DecodeEnergy(const TBytes& bytes) {
@@ -76,13 +76,13 @@ double DecodeEnergy(const TBytes& bytes) {
 
 double DecodeVoltage(const TBytes& bytes) {
     if (bytes.size() != 2) return 0;
-    const double v = (ByteAt(bytes, 0) * 256 + ByteAt(bytes, 1)) / 4095.0 * 292;
+    const double v = Word(bytes) / 4095.0 * 292;
     return std::clamp(v, 0.0, 292.0);
 }
 
 double DecodeCurrent(const TBytes& bytes) {
     if (bytes.size() != 2) return 0;
-    int v = std::min(ByteAt(bytes, 0) * 256 + ByteAt(bytes, 1), 4094);
+    int v = std::min<int>(Word(bytes), 4094);
     if (v <= 40) v = 0;
     return v / 4095.0;
 }
@@ -116,7 +116,7 @@ double DecodeVoltage(const TBytes& bytes) {
 double DecodeCurrent(const TBytes& bytes) {
     if (bytes.size() != 2) return 0;
     // The whole 16-bit reading against the limit: a reading above the range is full scale.
-    const int v = std::min(ByteAt(bytes, 0) * 256 + ByteAt(bytes, 1), 4095);
+    const int v = std::min<int>(Word(bytes), 4095);
     return v <= 40 ? 0 : v * 0.002327 / 2.1 / 5;
 }
 

@@ -27,6 +27,7 @@ struct TStoredStation {
     std::string IpAddress;
     int IpPort = 0;
     bool Answered = false;
+    std::string Group;  // a district or a road; empty for none
 };
 
 struct TStationEntry {

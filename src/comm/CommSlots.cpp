@@ -48,11 +48,29 @@ void ResetCommSlots() {
         }
         slot.LastReceived = now;
         slot.LastWritten = now;
-        slot.WriteDone = false;
-        slot.AwaitingReply = false;
-        slot.CommandSentAt = now;
-        slot.LastCommand.clear();
     }
+}
+
+void SetWriteListener(int slot, const void* owner, std::function<void(TDateTime)> listener) {
+    TCommSlot& s = CommSlot(slot);
+    std::lock_guard lock(s.ListenerLock);
+    s.WriteListener = std::move(listener);
+    s.ListenerOwner = owner;
+}
+
+void ClearWriteListener(int slot, const void* owner) {
+    TCommSlot& s = CommSlot(slot);
+    std::lock_guard lock(s.ListenerLock);
+    if (s.ListenerOwner != owner) return;
+    s.WriteListener = nullptr;
+    s.ListenerOwner = nullptr;
+}
+
+void NotifyWritten(int slot, TDateTime at) {
+    TCommSlot& s = CommSlot(slot);
+    s.LastWritten = at;
+    std::lock_guard lock(s.ListenerLock);
+    if (s.WriteListener) s.WriteListener(at);
 }
 
 bool OpenCommPort(int slot, const std::string& portName, int baudRate, int byteSize, int stopBits,

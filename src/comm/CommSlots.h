@@ -39,11 +39,11 @@ struct TCommSlot {
 
     std::atomic<TDateTime> LastReceived{0};
     std::atomic<TDateTime> LastWritten{0};
-    std::atomic<bool> WriteDone{false};
-    std::atomic<bool> AwaitingReply{false};
-    std::atomic<TDateTime> CommandSentAt{0};
-    // Written and read by the sender thread only.
-    TBytes LastCommand;
+    // Told of each finished write, with its time (the sender's request in flight); under
+    // ListenerLock.
+    std::function<void(TDateTime)> WriteListener;
+    const void* ListenerOwner = nullptr;
+    std::mutex ListenerLock;
 
     bool IsOpen() const { return Handle.load() >= 0; }
 };
@@ -55,9 +55,16 @@ std::unique_lock<std::timed_mutex> LockSlotList(std::timed_mutex& lock);
 
 // Slot 1..6; any other number raises std::out_of_range.
 TCommSlot& CommSlot(int slot);
-// Closes every slot and puts each back to its start-up state (lists emptied, times now,
-// flags clear). Start-up and tests.
+// Closes every slot and puts each back to its start-up state (lists emptied, times now).
+// Start-up and tests. Write listeners stay.
 void ResetCommSlots();
+// Who hears of each finished write on a slot, replacing any other listener; `owner` names it
+// for ClearWriteListener. Any thread.
+void SetWriteListener(int slot, const void* owner, std::function<void(TDateTime)> listener);
+// Nobody hears of the writes any more, unless another owner's listener has replaced this one.
+void ClearWriteListener(int slot, const void* owner);
+// The writer: a write of the slot finished at `at`.
+void NotifyWritten(int slot, TDateTime at);
 
 // Opens and configures the serial port of a slot (1..6): true when it is open, also when it
 // was open already (then it is left as it is).

@@ -31,10 +31,7 @@ void TthrdWriter::Resume() {
 void TthrdWriter::Execute() {
     // A day back: the sender's quiet time after the last write is over at once.
     const TDateTime longAgo = IncMilliSecond(Now(), -kMilliSecondsPerDay);
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-        CommSlot(slot).LastWritten = longAgo;
-        CommSlot(slot).WriteDone = false;
-    }
+    for (int slot = 1; slot <= kSlotCount; ++slot) CommSlot(slot).LastWritten = longAgo;
     while (!Terminated()) {
         // Output queued from here on keeps the writer awake after this cycle.
         OutputWakeup().Clear();
@@ -105,8 +102,7 @@ void TthrdWriter::FinishWrite(int slot) {
         QueueOutput(slot, unwritten, true);
         state.NextContinues = true;
     }
-    CommSlot(slot).LastWritten = Now();
-    CommSlot(slot).WriteDone = true;
+    NotifyWritten(slot, Now());
     // Last: whoever sees the stall over sees the write done as well.
     state.StalledItem.clear();
     state.Stalled = false;

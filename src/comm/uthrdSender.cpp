@@ -8,6 +8,7 @@
 #include "comm/RoadContext.h"
 #include "comm/CommSlots.h"
 #include "comm/CommView.h"
+#include "comm/Exchange.h"
 #include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
 #include "comm/ReplyRouter.h"
@@ -67,10 +68,6 @@ std::string TaskKey(const TBytes& frameText) {
     return BytesToHexText(frameText, false);
 }
 
-void ClearAwaitingReplies() {
-    for (int slot = 1; slot <= kSlotCount; ++slot) CommSlot(slot).AwaitingReply = false;
-}
-
 // The route of a GPRS frame text: address, port and terminal identifier.
 TGprsRoute RouteOf(const TBytes& text) {
     return {GetField(text, 1, kRouteSeparator), IntOrZero(GetField(text, 2, kRouteSeparator)),
@@ -104,11 +101,14 @@ TthrdSender::TthrdSender(const TSettings& settings) : Settings_(settings) {
     const TDateTime now = Now();
     LastLoopTime_ = now;
     LastSendAttempt_ = IncDay(now, -1);
+    // The cable's writer tells when a command has left.
+    SetWriteListener(1, this, [this](TDateTime at) { Exchange_.MarkWritten(at); });
 }
 
 TthrdSender::~TthrdSender() {
     Terminate();
     Join();
+    ClearWriteListener(1, this);
 }
 
 void TthrdSender::AddTask(int item, const std::string& caption, bool waitReply, bool isWrite,
@@ -176,23 +176,22 @@ bool TthrdSender::TakeInput(TReceivedInput& input) {
 }
 
 void TthrdSender::HandleInput(const TReceivedInput& input) {
-    TCommSlot& slot = CommSlot(input.Slot);
     TRtu6& rtu = Session();
     TStation6Test& station = Station();
     const bool remote = IsRemoteMode();
     if (remote && station.LinkKind() == kLinkSms) {
-        slot.AwaitingReply = false;
+        Exchange_.EndWait();
         return;
     }
     const TRoutedFrame received{input.Route.value_or(TGprsRoute{}), input.Frame};
-    const TBytes lastCommand = remote ? FrameOf(slot.LastCommand) : slot.LastCommand;
+    const TBytes lastCommand = remote ? FrameOf(Exchange_.Command()) : Exchange_.Command();
     const TReplyRouter router([](const std::string& id, int& number, TStoredStation& stored) {
         return Store().FindStationByPhone(id, number, stored);
     });
     const TReplyOwner owner = router.Route(received, rtu, station, remote);
     switch (owner.Kind) {
         case TReplyOwner::TKind::Session:
-            HandleOwnReply(slot, lastCommand, received.Frame, owner.Item);
+            HandleOwnReply(lastCommand, received.Frame, owner.Item);
             break;
         case TReplyOwner::TKind::Station:
         case TReplyOwner::TKind::Stranger:
@@ -209,15 +208,14 @@ void TthrdSender::HandleInput(const TReceivedInput& input) {
     ReportStatus();
 }
 
-void TthrdSender::HandleOwnReply(TCommSlot& slot, const TBytes& lastCommand, const TBytes& frame,
-                                 int item) {
+void TthrdSender::HandleOwnReply(const TBytes& lastCommand, const TBytes& frame, int item) {
     TRtu6& rtu = Session();
     const std::string name = rtu.RtuDisplayName();
-    if (slot.AwaitingReply && !rtu.ReplyMatches(lastCommand, frame)) {
+    if (Exchange_.Awaiting() && !rtu.ReplyMatches(lastCommand, frame)) {
         SetStatusText("从" + name + "收到了" + "错误的数据.");
         return;
     }
-    slot.AwaitingReply = false;
+    Exchange_.EndWait();
     bool parsed = false;
     try {
         parsed = rtu.ParseReply(frame);
@@ -272,34 +270,35 @@ void TthrdSender::MarkStation(int number, bool answered) {
 }
 
 void TthrdSender::CheckTimeouts() {
-    for (int number = 1; number <= kSlotCount; ++number) {
-        Pause();
-        TCommSlot& slot = CommSlot(number);
-        if (!slot.AwaitingReply) continue;
-        const TDateTime now = Now();
-        using enum TTaskOutcome::TKind;
-        const auto end = [this, &slot](TTaskOutcome::TKind kind, const std::string& line) {
-            EndTask(kind, Station().StationId(), ItemOfCommand(slot.LastCommand), line);
-        };
-        if (slot.WriteDone) {
-            // The item is read with the one-byte-address rules on the text as stored: a GPRS
-            // route in front makes it no frame, so GPRS commands keep the mode's time-out.
-            const int item = TRtu6::ReplyItem(slot.LastCommand);
-            if (!Expired(now, slot.LastWritten, ReplyTimeoutFor(item))) continue;
-            slot.AwaitingReply = false;
-            end(NoReply, "未收到回应.");
-        } else {
-            if (!Expired(now, slot.CommandSentAt, kWriteTimeout)) continue;
-            slot.AwaitingReply = false;
-            end(NotSent, "向" + Session().RtuDisplayName() + "发送命令失败.");
-        }
-        ReportStatus();
-    }
+    Pause();
+    if (CheckExchangeTimeout(Now())) ReportStatus();
     for (const TReplyWatch::TExpired& expired : Watch_.Expire(Now())) {
         EndTask(TTaskOutcome::TKind::NoReply, expired.Station, expired.Item,
                 "未收到" + expired.Name + "的回应.");
         ReportStatus();
     }
+}
+
+bool TthrdSender::CheckExchangeTimeout(TDateTime now) {
+    TExchange& exchange = Exchange_;
+    if (!exchange.Awaiting()) return false;
+    using enum TTaskOutcome::TKind;
+    // The task ends for the station it was sent to, whichever station is selected now.
+    const auto end = [this, &exchange](TTaskOutcome::TKind kind, const std::string& line) {
+        exchange.EndWait();
+        EndTask(kind, exchange.Station(), ItemOfCommand(exchange.Command()), line);
+    };
+    if (exchange.WriteDone()) {
+        // The item is read with the one-byte-address rules on the text as stored: a GPRS
+        // route in front makes it no frame, so GPRS commands keep the mode's time-out.
+        const int item = TRtu6::ReplyItem(exchange.Command());
+        if (!Expired(now, exchange.WrittenAt(), ReplyTimeoutFor(item))) return false;
+        end(NoReply, "未收到回应.");
+    } else {
+        if (!Expired(now, exchange.SentAt(), kWriteTimeout)) return false;
+        end(NotSent, "向" + exchange.StationName() + "发送命令失败.");
+    }
+    return true;
 }
 
 void TthrdSender::TrySend() {
@@ -313,13 +312,13 @@ void TthrdSender::TrySend() {
     if (!clockBack &&
         (MilliSecondsFrom(now, received) < gap || MilliSecondsFrom(now, written) < gap))
         return;
-    if (slot.AwaitingReply) return;
+    if (Exchange_.Awaiting()) return;
     TTestTask task;
     if (!PopTask(task)) return;
     if (task.IsWrite) task.FrameText = Session().RefreshTimeStamp(task.ItemId, task.FrameText);
     SetStatusText(task.Caption + "..");
     ReportStatus();
-    SendTask(1, task.FrameText, task.WaitReply);
+    SendTask(task.FrameText, task.WaitReply);
 }
 
 bool TthrdSender::PopTask(TTestTask& task) {
@@ -332,23 +331,20 @@ bool TthrdSender::PopTask(TTestTask& task) {
     return true;
 }
 
-void TthrdSender::SendTask(int slotNumber, const TBytes& frameText, bool waitReply) {
-    TCommSlot& slot = CommSlot(slotNumber);
-    slot.CommandSentAt = Now();
-    slot.WriteDone = false;
-    slot.LastCommand = frameText;
-    slot.AwaitingReply = waitReply;
+void TthrdSender::SendTask(const TBytes& frameText, bool waitReply) {
+    Exchange_.Begin(frameText, Station().StationId(), Session().RtuDisplayName(), waitReply,
+                    Now());
     const int road = IsRemoteMode() ? Station().LinkKind() : kLinkRadio;
     switch (road) {
         case kLinkRadio:
-            slot.AwaitingReply = true;
+            Exchange_.AwaitReply();
             // The command and what comes back on the cable are traced by the writer and the
             // reader, which know no station: they get its rule now.
             FrameTraceQueue().SetSerialTimeStamp(Session().HasTimeStamp());
             SerialRoad_.Send({}, frameText, Session().ProtocolKind);
             break;
         case kLinkGprs:
-            SendByGprs(slot, frameText, waitReply);
+            SendByGprs(frameText, waitReply);
             break;
         default:
             // Short messages: slot 1 is closed in remote mode and such commands await no
@@ -357,7 +353,7 @@ void TthrdSender::SendTask(int slotNumber, const TBytes& frameText, bool waitRep
     }
 }
 
-void TthrdSender::SendByGprs(TCommSlot& slot, const TBytes& frameText, bool waitReply) {
+void TthrdSender::SendByGprs(const TBytes& frameText, bool waitReply) {
     const TGprsRoute route = RouteOf(frameText);
     const std::string& address = route.Address;
     const int port = route.Port;
@@ -378,12 +374,13 @@ void TthrdSender::SendByGprs(TCommSlot& slot, const TBytes& frameText, bool wait
         EndTask(NotSent, station, item, result);
     }
     ReportStatus();
-    slot.WriteDone = true;
-    slot.LastWritten = Now();
-    // A command the slot awaits is timed out there; the others are watched for their answer.
+    const TDateTime written = Now();
+    CommSlot(1).LastWritten = written;
+    Exchange_.MarkWritten(written);
+    // A command the exchange awaits is timed out there; the others are watched for their answer.
     if (!waitReply && result.empty()) {
-        Watch_.Sent(route, Station().Name(), command, slot.LastWritten, ReplyTimeoutFor(item),
-                    station, item);
+        Watch_.Sent(route, Station().Name(), command, written, ReplyTimeoutFor(item), station,
+                    item);
     }
     int number = 0;
     if (IsRemoteMode() && Store().FindStationByRoute(address, port, number))
@@ -445,11 +442,11 @@ void TthrdSender::LoopPass() {
         GuardClock(Now());
     } catch (const std::exception& e) {
         Ended_.reset();
-        ClearAwaitingReplies();
+        Exchange_.EndWait();
         ShowError("Sender", e.what());
     } catch (...) {
         Ended_.reset();
-        ClearAwaitingReplies();
+        Exchange_.EndWait();
         ShowError("Sender", "");
     }
 }
@@ -481,8 +478,8 @@ void TthrdSender::GuardClock(TDateTime now) {
             TCommSlot& slot = CommSlot(number);
             resetIfAhead(slot.LastReceived);
             resetIfAhead(slot.LastWritten);
-            resetIfAhead(slot.CommandSentAt);
         }
+        Exchange_.PullBackTimes(now, dayBack);
     }
     LastLoopTime_ = now;
 }

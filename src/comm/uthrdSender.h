@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "base/Settings.h"
+#include "comm/Exchange.h"
 #include "comm/ReplyWatch.h"
 #include "comm/Roads.h"
 #include "comm/TaskOutcome.h"
@@ -24,7 +25,6 @@
 
 inline constexpr size_t kMaxTasks = 300;
 
-struct TCommSlot;
 struct TReplyOwner;
 
 // A received unit as the sender takes it from a slot: a bare frame of the cable, or a frame
@@ -75,25 +75,29 @@ public:
     void CheckTimeouts();
     void TrySend();
     bool PopTask(TTestTask& task);
-    void SendTask(int slot, const TBytes& frameText, bool waitReply);
+    void SendTask(const TBytes& frameText, bool waitReply);
     void ReportStatus();
 
     std::string StatusText() const;
     void SetStatusText(const std::string& text);
+    // The window's request in flight.
+    const TExchange& Exchange() const { return Exchange_; }
 
 private:
     void Execute();
     void LoopPass();
     void RefreshSun(TDateTime now);
     void GuardClock(TDateTime now);
-    void HandleOwnReply(TCommSlot& slot, const TBytes& lastCommand, const TBytes& frame, int item);
+    void HandleOwnReply(const TBytes& lastCommand, const TBytes& frame, int item);
+    // Ends the task in flight when its write or its reply is overdue; true when it ended.
+    bool CheckExchangeTimeout(TDateTime now);
     // Sets the status line, shows it, and tells the view how the task ended.
     void EndTask(TTaskOutcome::TKind kind, int station, int item, const std::string& line,
                  bool isWrite = false);
     void HandleOtherReply(const TGprsRoute& route, const TBytes& frame, const TReplyOwner& owner);
     // The store's answered flag of a station and its mark in the station list.
     void MarkStation(int number, bool answered);
-    void SendByGprs(TCommSlot& slot, const TBytes& frameText, bool waitReply);
+    void SendByGprs(const TBytes& frameText, bool waitReply);
 
     mutable std::timed_mutex QueueLock_;
     std::deque<TTestTask> Queue_;
@@ -103,6 +107,7 @@ private:
     mutable std::mutex StatusLock_;
     std::string StatusText_;
     TReplyWatch Watch_;  // sender thread only
+    TExchange Exchange_;
     TSerialRoad SerialRoad_{1};
     // The end of the task told with the next status line shown; sender thread only.
     std::optional<TTaskOutcome> Ended_;

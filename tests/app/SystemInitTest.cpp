@@ -58,9 +58,7 @@ TEST(SystemInit, PutsThePortSlotsBackWithTheirTimesNow) {
     TScopedManualClock clock(EncodeDateTime(2014, 4, 1, 8, 30, 0));
     for (int slot = 1; slot <= kSlotCount; ++slot) {
         TCommSlot& s = CommSlot(slot);
-        s.LastReceived = s.LastWritten = s.CommandSentAt = 1;
-        s.WriteDone = s.AwaitingReply = true;
-        s.LastCommand = "old";
+        s.LastReceived = s.LastWritten = 1;
         ASSERT_TRUE(DeliverInput(slot, "unit"));
     }
     clock.Clock().AdvanceMilliSeconds(1000);
@@ -72,10 +70,6 @@ TEST(SystemInit, PutsThePortSlotsBackWithTheirTimesNow) {
         EXPECT_FALSE(s.IsOpen());
         EXPECT_EQ(s.LastReceived.load(), Now());
         EXPECT_EQ(s.LastWritten.load(), Now());
-        EXPECT_EQ(s.CommandSentAt.load(), Now());
-        EXPECT_FALSE(s.WriteDone);
-        EXPECT_FALSE(s.AwaitingReply);
-        EXPECT_TRUE(s.LastCommand.empty());
         EXPECT_TRUE(s.InputLines.empty());
         EXPECT_TRUE(s.OutputItems.empty());
     }

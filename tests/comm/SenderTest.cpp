@@ -26,6 +26,7 @@
 #include "schedules/SunTimes.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
+#include "session/SessionBook.h"
 #include "stations/Station6Class.h"
 #include "stations/udiTest.h"
 #include "support/ControllerFrames.h"
@@ -221,8 +222,8 @@ TEST_F(SenderTest, SerialRoadQueuesTheScrambledFrameOneCommandAtATime) {
     sender.AddTask(kLoopStatus, "second", true, false, second);
     sender.TrySend();
     EXPECT_EQ(LastLine(), "first..");
-    EXPECT_TRUE(Slot1().AwaitingReply);
-    EXPECT_FALSE(Slot1().WriteDone);
+    EXPECT_TRUE(sender.Exchange().Awaiting());
+    EXPECT_FALSE(sender.Exchange().WriteDone());
     {
         std::lock_guard lock(Slot1().OutputLock);
         // Controller 1: everything from the fourth byte on goes XORed with 1 ^ 0xC5.
@@ -235,7 +236,7 @@ TEST_F(SenderTest, SerialRoadQueuesTheScrambledFrameOneCommandAtATime) {
     sender.TrySend();
     EXPECT_EQ(sender.TaskCount(), 1u);
     Receive(sender, Reply(1, kRead, kCenterAddress, "\x07"));
-    EXPECT_FALSE(Slot1().AwaitingReply);
+    EXPECT_FALSE(sender.Exchange().Awaiting());
     Advance(1001);
     sender.TrySend();
     EXPECT_EQ(LastLine(), "second..");
@@ -266,7 +267,7 @@ TEST_F(SenderTest, WriteCommandsGetAFreshClockWhenSent) {
     sender.AddTask(Item::RtuClock, "clock", true, true, queued);
     Advance(42000);
     sender.TrySend();
-    const TBytes fresh = Slot1().LastCommand;
+    const TBytes fresh = sender.Exchange().Command();
     EXPECT_NE(fresh, queued);
     EXPECT_NE(fresh.find(testing_frames::BcdStamp(2024, 3, 10, 20, 0, 42)), std::string::npos)
         << testing_frames::HexOf(fresh);
@@ -277,12 +278,12 @@ TEST_F(SenderTest, CommandNotWrittenFailsAfterThreeSeconds) {
     SendRead(sender, kCenterAddress);  // slot 1 is closed: nothing is written
     Advance(3000);
     sender.CheckTimeouts();
-    EXPECT_TRUE(Slot1().AwaitingReply);
+    EXPECT_TRUE(sender.Exchange().Awaiting());
     EXPECT_EQ(LastLine(), "cmd..");
     EXPECT_TRUE(View.Outcomes.empty());
     Advance(1);
     sender.CheckTimeouts();
-    EXPECT_FALSE(Slot1().AwaitingReply);
+    EXPECT_FALSE(sender.Exchange().Awaiting());
     EXPECT_EQ(LastLine(), "向测试站点发送命令失败.");
     ExpectEnded(TTaskOutcome::TKind::NotSent, kCenterAddress);
 
@@ -293,7 +294,21 @@ TEST_F(SenderTest, CommandNotWrittenFailsAfterThreeSeconds) {
     Clock().Set(IncMinute(Now(), -1));
     sender.CheckTimeouts();
     EXPECT_EQ(LastLine(), "向测试站点发送命令失败.");
-    EXPECT_FALSE(Slot1().AwaitingReply);
+    EXPECT_FALSE(sender.Exchange().Awaiting());
+}
+
+TEST_F(SenderTest, TaskInFlightEndsForTheStationItWasSentToAfterASwitch) {
+    TthrdSender sender(Settings());
+    const int first = Station().StationId();
+    SendRead(sender, kCenterAddress);  // slot 1 is closed: nothing is written
+    // The window selects another station while the command waits.
+    Sessions()->Select(first + 1);
+    Station().SetName("二号柜");
+    Advance(3001);
+    sender.CheckTimeouts();
+    EXPECT_EQ(LastLine(), "向测试站点发送命令失败.");
+    ASSERT_EQ(View.Outcomes.size(), 1u);
+    EXPECT_EQ(View.Outcomes.back().Station, first);
 }
 
 TEST_F(SenderTest, ReplyTimeoutDependsOnModeAndItem) {
@@ -316,16 +331,15 @@ TEST_F(SenderTest, ReplyTimeoutDependsOnModeAndItem) {
         TthrdSender sender(Settings());
         Advance(3000);  // the remote quiet time
         SendRead(sender, c.Item, c.Data);
-        ASSERT_TRUE(Slot1().AwaitingReply);
+        ASSERT_TRUE(sender.Exchange().Awaiting());
         // What the writer does when the bytes are out (slot 1 is closed here).
-        Slot1().LastWritten = Now();
-        Slot1().WriteDone = true;
+        NotifyWritten(1, Now());
         Advance(c.LimitMs);
         sender.CheckTimeouts();
-        EXPECT_TRUE(Slot1().AwaitingReply);
+        EXPECT_TRUE(sender.Exchange().Awaiting());
         Advance(1);
         sender.CheckTimeouts();
-        EXPECT_FALSE(Slot1().AwaitingReply);
+        EXPECT_FALSE(sender.Exchange().Awaiting());
         EXPECT_EQ(LastLine(), "未收到回应.");
         ExpectEnded(TTaskOutcome::TKind::NoReply, c.Item);
     }
@@ -344,8 +358,8 @@ TEST_F(SenderTest, GprsCommandWithoutRouteFailsAndDoesNotHoldBackTheNext) {
     sender.TrySend();
     EXPECT_EQ(LastLine(), "发送GPRS数据失败(对应的RTU尚未注册成功).");
     ExpectEnded(TTaskOutcome::TKind::NotSent, kCenterAddress);
-    EXPECT_FALSE(Slot1().WriteDone);
-    EXPECT_FALSE(Slot1().AwaitingReply);
+    EXPECT_FALSE(sender.Exchange().WriteDone());
+    EXPECT_FALSE(sender.Exchange().Awaiting());
     EXPECT_TRUE(TakePosted().empty());
     Advance(1001);
     sender.TrySend();
@@ -369,7 +383,7 @@ TEST_F(SenderTest, GprsCommandWithRouteIsMarkedWrittenAndTheStationSent) {
     sender.AddTask(kCenterAddress, "cmd", false, false, Rtu().BuildReadFrame(kCenterAddress, {}));
     Advance(3000);
     sender.TrySend();
-    EXPECT_TRUE(Slot1().WriteDone);
+    EXPECT_TRUE(sender.Exchange().WriteDone());
     EXPECT_EQ(Slot1().LastWritten.load(), Now());
     // The caption and then the send's own status line.
     ASSERT_GE(View.Lines.size(), 2u);
@@ -457,7 +471,7 @@ TEST_F(SenderTest, DirectModeReplies) {
             const int item = c.AwaitedItem == kRtuAddress ? kRtuAddress : kCenterAddress;
             ExpectEnded(*c.Ended, item, c.AwaitedItem == kRtuAddress);
         }
-        EXPECT_EQ(Slot1().AwaitingReply, c.StillAwaiting);
+        EXPECT_EQ(sender.Exchange().Awaiting(), c.StillAwaiting);
         const std::vector<TPosted> posted = TakePosted();
         if (c.DataItemPosted) {
             EXPECT_EQ(posted, (std::vector<TPosted>{{WM_DATA_ITEM, kCenterAddress, 0}}));
@@ -577,10 +591,12 @@ TEST_F(SenderTest, RemoteModeRepliesAreAttributedByRouteAndTerminal) {
     // Short-message stations are not waited for: what comes is dropped without a word.
     Station().SetLinkKind(kLinkSms);
     TthrdSender sender(Settings());
-    Slot1().AwaitingReply = true;
+    Advance(3000);  // the remote quiet time
+    SendRead(sender, kCenterAddress);
+    ASSERT_TRUE(sender.Exchange().Awaiting());
     const size_t lines = View.Lines.size();
     Receive(sender, Routed("10.0.0.5", 5001, "00000000011", read));
-    EXPECT_FALSE(Slot1().AwaitingReply);
+    EXPECT_FALSE(sender.Exchange().Awaiting());
     EXPECT_EQ(View.Lines.size(), lines);
 }
 
@@ -619,7 +635,7 @@ TEST_F(SenderTest, ThreadSendsPostedCommandsAndStopsInEveryState) {
     ASSERT_TRUE(StartSender());
     Rtu().ReadItemNow(kCenterAddress);
     EXPECT_TRUE(
-        Await([&] { return HasLine("读取测试站点的控制端地址码...") && Slot1().AwaitingReply; }));
+        Await([&] { return HasLine("读取测试站点的控制端地址码...") && Sender()->Exchange().Awaiting(); }));
     StopSender();
     EXPECT_EQ(Sender(), nullptr);
 
@@ -645,10 +661,10 @@ TEST_F(SenderTest, ClockSetBackIsLoggedOnceAndTheNextTaskGoesAtOnce) {
     ASSERT_TRUE(StartSender());
     Sender()->AddTask(kCenterAddress, "first", true, false,
                       Rtu().BuildReadFrame(kCenterAddress, {}));
-    ASSERT_TRUE(Await([&] { return HasLine("first..") && Slot1().AwaitingReply; }));
+    ASSERT_TRUE(Await([&] { return HasLine("first..") && Sender()->Exchange().Awaiting(); }));
     Sender()->AddTask(kLoopStatus, "second", true, false, Rtu().BuildReadFrame(kLoopStatus, {}));
     Clock().Set(EncodeDateTime(2024, 3, 10, 19, 0, 0));
-    ASSERT_TRUE(Await([&] { return HasLine("second..") && Slot1().AwaitingReply; }));
+    ASSERT_TRUE(Await([&] { return HasLine("second..") && Sender()->Exchange().Awaiting(); }));
     ASSERT_TRUE(Await([&] { return ErrorLog().find("System Timer error") != std::string::npos; }));
     // The command handed over at the new time fails after its own three seconds.
     const size_t lines = View.Lines.size();
@@ -682,7 +698,11 @@ TEST_F(SenderTest, SunTimesFollowTheScheduleDateWithTheSendersSettings) {
     EXPECT_NEAR(TodaySunset(), expectedSunset(EncodeDate(2024, 3, 10)), 1e-9);
 }
 
-TEST_F(SenderTest, ExceptionInAPassClearsEveryWaitAndIsLogged) {
+TEST_F(SenderTest, ExceptionInAPassClearsTheWaitAndIsLogged) {
+    // A road that takes every frame: the read goes out and its reply is awaited.
+    struct TTakingRoad : TRoad {
+        std::string Send(const TGprsRoute&, const TBytes&, int) override { return ""; }
+    } road;
     UseRemoteModeTiming();
     Station().SetLinkKind(kLinkGprs);
     Station().SetIpAddress("10.0.0.5");
@@ -690,17 +710,15 @@ TEST_F(SenderTest, ExceptionInAPassClearsEveryWaitAndIsLogged) {
     // The station file cannot be written: marking the answering station raises.
     std::filesystem::remove(Dir_ / "StationsInfo.Ini");
     std::filesystem::create_directory(Dir_ / "StationsInfo.Ini");
-    for (int slot = 2; slot <= kSlotCount; ++slot) {
-        CommSlot(slot).CommandSentAt = Now();
-        CommSlot(slot).AwaitingReply = true;
-    }
+    Advance(3000);  // the remote quiet time
+    ASSERT_TRUE(StartSender(&road));
+    Sender()->AddTask(kCenterAddress, "cmd", true, false, Rtu().BuildReadFrame(kCenterAddress, {}));
+    ASSERT_TRUE(Await([&] { return HasLine("cmd..") && Sender()->Exchange().Awaiting(); }));
     Deliver(Routed("10.0.0.5", 5001, "00000000011",
                    StampedReply(1, kRead, kCenterAddress, "\x07")));
-    ASSERT_TRUE(StartSender());
     ASSERT_TRUE(Await([&] { return ErrorLog().find("Show Error Sender ") != std::string::npos; }));
+    EXPECT_FALSE(Sender()->Exchange().Awaiting());
     StopSender();
-    for (int slot = 1; slot <= kSlotCount; ++slot)
-        EXPECT_FALSE(CommSlot(slot).AwaitingReply) << slot;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -76,13 +77,18 @@ class SerialRoad : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetCommSlots();
+        SetWriteListener(1, this, [this](TDateTime) { ++Writes_; });
         ASSERT_TRUE(OpenCommPort(1, Pty_.SlavePath(), 9600, 8, 0, 0));
     }
     void TearDown() override {
         StopReader();
         StopWriter();
+        ClearWriteListener(1, this);
         ResetCommSlots();
     }
+
+    // Writes of slot 1 the writer told of.
+    std::atomic<int> Writes_{0};
 
     TempDir Folder_;
     TScopedProgramFolder Program_{Folder_.Path()};
@@ -318,12 +324,11 @@ TEST_F(SerialRoad, WriterWritesItemsInOrder) {
     QueueOutput(1, "third", false);
     const TDateTime before = Now();
     ASSERT_TRUE(StartWriter());
-    EXPECT_FALSE(CommSlot(1).WriteDone);
 
     const TBytes expected = big + Hex("FA 00 05 47") + "third";
     EXPECT_EQ(Pty_.ReadAtLeast(expected.size(), 60000), expected);
     EXPECT_TRUE(WaitFor([] { return OutputItems(1).empty(); }));
-    EXPECT_TRUE(CommSlot(1).WriteDone);
+    EXPECT_GT(Writes_.load(), 0);
     EXPECT_GE(CommSlot(1).LastWritten.load(), before);
 }
 
@@ -345,7 +350,7 @@ TEST_F(SerialRoad, PartialWriteQueuesTheRestFirst) {
     // the device had room for part of the item only.
     TBytes arrived;
     ASSERT_TRUE(WaitFor([&] {
-        if (CommSlot(1).WriteDone) return true;
+        if (Writes_ > 0) return true;
         char buffer[100];
         const ssize_t n = ::read(Pty_.MasterFd(), buffer, sizeof buffer);
         if (n > 0) arrived.append(buffer, static_cast<size_t>(n));
@@ -381,12 +386,12 @@ TEST_F(SerialRoad, WriteTheLineDoesNotTakeWaitsForItsTimeOutThenFailsForGood) {
 
     // Stopped for 13 s: the write fails and the command never reaches the controller.
     ASSERT_EQ(::tcflow(port, TCOOFF), 0);
-    CommSlot(1).WriteDone = false;
+    const int writes = Writes_;
     QueueOutput(1, "stalled", false);
     ASSERT_TRUE(WaitFor([] { return Writer()->Stalled(1); }));
     clock.Clock().AdvanceMilliSeconds(13000);
     ASSERT_TRUE(WaitFor([] { return OutputItems(1).empty() && !Writer()->Stalled(1); }));
-    EXPECT_FALSE(CommSlot(1).WriteDone);
+    EXPECT_EQ(Writes_.load(), writes);
     ASSERT_EQ(::tcflow(port, TCOON), 0);
     QueueOutput(1, "next", false);
     EXPECT_EQ(Pty_.ReadAtLeast(4, 60000), "next");

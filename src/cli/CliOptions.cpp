@@ -55,6 +55,8 @@ public:
             const std::string& word = Args_[At_];
             if (word.rfind("--", 0) == 0 || word == "-h") {
                 Option(word);
+            } else if (word == "stations" && Options_.Commands.empty()) {
+                Stations();
             } else {
                 Command(word);
             }
@@ -193,8 +195,20 @@ private:
         Options_.Commands.push_back(command);
     }
 
+    // Everything after the word belongs to it.
+    void Stations() {
+        const std::vector<std::string> rest(Args_.begin() + static_cast<std::ptrdiff_t>(At_ + 1),
+                                            Args_.end());
+        At_ = Args_.size();
+        Options_.Stations = ParseStationsCommand(rest, Error_);
+        if (Options_.Stations && Options_.Stations->Help) Options_.Help = true;
+    }
+
     void CheckWhole() {
-        if (Serial_ == Options_.Remote) {
+        if (Options_.Stations) {
+            if (Serial_ || Options_.Remote)
+                Fail("stations needs no link: leave out --serial and --remote");
+        } else if (Serial_ == Options_.Remote) {
             Fail("give either --serial PORT or --remote");
         } else if (Serial_ && Options_.Address == 0) {
             Fail("--serial needs --address N");
@@ -237,6 +251,7 @@ std::string CliUsage() {
     // OPTIONS, "Environment:" its ENVIRONMENT.
     return "Usage: rtu-cli [OPTION]... --serial PORT --address N COMMAND...\n"
            "  or:  rtu-cli [OPTION]... --remote --station NAME COMMAND...\n"
+           "  or:  rtu-cli [--data-dir DIR] stations list|add|delete|import|export ...\n"
            "Reads and writes a generation-6 street-lamp controller over a serial line or\n"
            "through its GPRS terminal, and prints every reply as one JSON object a line.\n"
            "The status lines of the communication go to standard error.\n"
@@ -251,9 +266,21 @@ std::string CliUsage() {
            "                         read, or write with data, the plans (50), the\n"
            "                         switching options (118), the controller options (119)\n"
            "\n"
+           "Stations (the station list of the data folder; no link needed):\n"
+           "  stations list          one JSON object a line per station\n"
+           "  stations add NAME --address N [--device-id ID] [--link radio|sms|gprs]\n"
+           "           [--loops MASK] [--group G]\n"
+           "                         add a station, checked as the station editor does\n"
+           "  stations delete NAME   delete the station of that name\n"
+           "  stations export FILE   write every station to a CSV file\n"
+           "  stations import FILE [--dry-run]\n"
+           "                         add the stations of a CSV file, all or none; the\n"
+           "                         problems one a line (\"第N行: ...\") on standard error\n"
+           "\n"
            "Exit status:\n"
-           "  0 done, 1 a command got no reply or was refused, 2 usage, 3 the link could\n"
-           "  not start (or the terminal did not register).\n"
+           "  0 done, 1 a command got no reply or was refused (for stations: the station\n"
+           "  or the file was refused), 2 usage or unknown station, 3 the link could not\n"
+           "  start (or the terminal did not register).\n"
            "\n"
            "Options:\n"
            "  --serial PORT          reach the controller over the serial device PORT\n"

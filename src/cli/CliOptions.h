@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/StationsCommand.h"
 #include "protocol/ByteUtils.h"
 
 // One command of the command line.
@@ -31,6 +32,8 @@ struct TCliOptions {
     int SendGapMs = -1;    // quiet time between commands; -1: the mode's own
     std::vector<TCliCommand> Commands;
     bool Trace = false;  // every frame sent and received as a trace line on standard error
+    // `stations ...`: the station list, without a link.
+    std::optional<TStationsCommand> Stations;
     bool Help = false;
     bool Version = false;
 };

@@ -7,7 +7,11 @@
 std::optional<int> FindStoredStation(const std::string& name) {
     const TIDataTest* store = LocalStore();
     if (store == nullptr) return std::nullopt;
-    for (const TStationEntry& entry : store->ListStations())
+    return FindStoredStation(*store, name);
+}
+
+std::optional<int> FindStoredStation(const TIDataTest& store, const std::string& name) {
+    for (const TStationEntry& entry : store.ListStations())
         if (entry.Name == name) return entry.Number;
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include "app/ProgramInfo.h"
 #include "cli/CliOptions.h"
 #include "cli/CommandRunner.h"
+#include "stations/udiTest.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     try {
         InitPaths(argc, argv);
+        if (options->Stations) {
+            TIDataTest store(ProgramFolder(), PlaceListFile());
+            return RunStationsCommand(*options->Stations, store, std::cout, std::cerr);
+        }
         TCommandRunner runner(*options, std::cout, std::cerr);
         return runner.Run();
     } catch (const std::exception& e) {

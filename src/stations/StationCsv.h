@@ -1,19 +1,22 @@
 #pragma once
 // Station lists as CSV files, for moving a whole city in and out of the store: UTF-8 with a
 // byte-order mark (so spreadsheet programs read the Chinese names), a header row, CRLF line
-// ends. The link kind is written as the station editor shows it, the street-lamp loops as
+// ends. Read back, a file may also come without the mark, with LF line ends, in the columns
+// in any order (分组 may be left out), or as GBK, as spreadsheet programs on Chinese desktops
+// save CSV. The link kind is written as the station editor shows it, the street-lamp loops as
 // their numbers separated by blanks.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "stations/udiTest.h"
 
 // The header, in column order.
-inline constexpr const char* kStationCsvColumns[] = {"名称", "地址码", "设备ID",
-                                                    "通讯设备", "单灯回路", "分组"};
+inline constexpr const char* kStationCsvColumns[] = {"名称",     "地址码",   "设备ID",
+                                                     "通讯设备", "单灯回路", "分组"};
 
 // The editor's text of a link kind ("数传电台", "短信息", "GPRS网络"); empty for an unknown kind.
 std::string LinkKindText(int linkKind);
@@ -25,3 +28,38 @@ std::string LoopsText(std::uint16_t loopsMask);
 
 // The whole file, header included, in the order given.
 std::string FormatStationsCsv(const std::vector<TStoredStation>& stations);
+
+// The whole store, in file order; `count` gets the number of stations.
+std::string ExportStationsCsv(const TIDataTest& store, int* count = nullptr);
+
+// A problem of a file, by its line number (the header is line 1).
+struct TCsvProblem {
+    int Line;
+    std::string Text;
+
+    bool operator==(const TCsvProblem&) const = default;
+};
+// "第N行: " and the text.
+std::string CsvProblemLine(const TCsvProblem& problem);
+
+// The rows of a file, each checked as the station editor checks its fields: the stations of
+// the good ones, with the line each starts on in `Lines`, and the problems of the others.
+// Rows without any field are left out.
+struct TCsvStations {
+    int Rows = 0;
+    std::vector<TStoredStation> Stations;
+    std::vector<int> Lines;
+    std::vector<TCsvProblem> Problems;
+};
+TCsvStations ParseStationsCsv(std::string_view text);
+
+struct TCsvImport {
+    std::vector<TCsvProblem> Problems;  // by line
+    int Rows = 0;                       // stations in the file
+    bool Written = false;
+};
+// Adds the file's stations to the store, all of them in one write, or none when the file has
+// any problem: a field the editor would refuse, a text the station file cannot hold, or a
+// station that clashes with a stored one or an earlier one of the file. `dryRun` checks
+// everything and writes nothing.
+TCsvImport ImportStationsCsv(TIDataTest& store, std::string_view text, bool dryRun);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "base/Logs.h"
@@ -19,7 +20,6 @@ constexpr const char* kItems = "Items";
 constexpr const char* kNames = "Names";
 constexpr const char* kBadScheduleName =
     "方案名称不能为空, 不能有前后空格, 不能含有回车、换行、[、]、=, 也不能以;开头.";
-constexpr const char* kNameNotGbk = "名称中有不能保存的字符(GBK字符集之外的文字), 请改用其他文字: ";
 constexpr auto kPostPause = std::chrono::milliseconds(150);
 
 // A name GBK cannot hold would be stored with '?' in its place, and then no longer be itself.
@@ -46,21 +46,55 @@ TStoredStation ReadStationKeys(const TProfileData& data, const std::string& sect
     s.IpAddress = data.ReadString(section, "IpAddress");
     s.IpPort = data.ReadInteger(section, "IpPort", 0);
     s.Answered = data.ReadBool(section, "Answered", false);
+    s.Group = data.ReadString(section, "Group");
     return s;
 }
 
-// A station edited or added must register again before GPRS commands can reach it.
-void WriteStationKeys(TProfileEdit& edit, const std::string& section, const std::string& name,
-                      int linkKind, std::uint16_t loopsMask, const std::string& phone,
-                      int address) {
-    edit.WriteString(section, "Name", name);
-    edit.WriteInteger(section, "CommDevice", linkKind);
-    edit.WriteInteger(section, "RtuAddress", address);
-    edit.WriteString(section, "PhoneNumber", phone);
-    edit.WriteInteger(section, "LoopsAreStreetLamp", loopsMask);
+// A station edited or added must register again before GPRS commands can reach it. A
+// station without group has no Group key, so that files without groups stay as they were.
+void WriteStationKeys(TProfileEdit& edit, const std::string& section, const TStoredStation& s,
+                      bool keepGroup) {
+    edit.WriteString(section, "Name", s.Name);
+    edit.WriteInteger(section, "CommDevice", s.LinkKind);
+    edit.WriteInteger(section, "RtuAddress", s.RtuAddress);
+    edit.WriteString(section, "PhoneNumber", s.PhoneNumber);
+    edit.WriteInteger(section, "LoopsAreStreetLamp", s.LoopsMask);
     edit.WriteString(section, "IpAddress", "");
     edit.WriteInteger(section, "IpPort", 0);
     edit.WriteBool(section, "Answered", false);
+    if (keepGroup) return;
+    if (s.Group.empty()) {
+        edit.DeleteKey(section, "Group");
+    } else {
+        edit.WriteString(section, "Group", s.Group);
+    }
+}
+
+void CheckStoredTexts(const TStoredStation& station) {
+    CheckGbkName(station.Name);
+    CheckGbkName(station.Group);
+}
+
+TStoredStation EditorStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
+                             const std::string& phone, int address) {
+    TStoredStation s;
+    s.Name = name;
+    s.LinkKind = linkKind;
+    s.LoopsMask = loopsMask;
+    s.PhoneNumber = phone;
+    s.RtuAddress = address;
+    return s;
+}
+
+// Every section in file order but the one of `ownNumber`, with its station keys.
+template <typename Visit>
+void ForOtherStations(const TProfileData& data, std::optional<int> ownNumber, Visit&& visit) {
+    for (const std::string& section : data.ReadSections()) {
+        int number = 0;
+        const bool numbered = SectionNumber(section, number);
+        if (numbered && number == ownNumber) continue;
+        visit(numbered ? number : 0, ReadStationKeys(data, section));
+    }
 }
 
 // Reads a decimal number the way the place list writes it; false for anything else.
@@ -130,6 +164,8 @@ void WriteLoop(TProfileEdit& edit, const std::string& section, const TOnOffInfo&
 struct TIDataTest::TStationIndex {
     std::shared_ptr<const TProfileData> Data;
     std::vector<TStationEntry> Listed;
+    // The listed stations, a number listed twice once.
+    std::vector<std::pair<int, TStoredStation>> ListedStations;
     std::unordered_map<int, TStoredStation> Stations;
     std::unordered_map<std::string, int> ByPhone;
     std::unordered_map<std::string, int> ByRoute;
@@ -146,6 +182,7 @@ struct TIDataTest::TStationIndex {
             const TStoredStation station = ReadStationKeys(*Data, section);
             if (listing) Listed.push_back({number, station.Name});
             if (!Stations.emplace(number, station).second) continue;  // "01" after "1"
+            if (listing) ListedStations.emplace_back(number, station);
             ByPhone.emplace(station.PhoneNumber, number);
             if (!station.IpAddress.empty())
                 ByRoute.emplace(RouteKey(station.IpAddress, station.IpPort), number);
@@ -271,6 +308,12 @@ std::vector<TStationEntry> TIDataTest::ListStations() const {
     return Index()->Listed;
 }
 
+std::vector<std::pair<int, TStoredStation>> TIDataTest::ReadAllStations() const {
+    std::vector<std::pair<int, TStoredStation>> stations = Index()->ListedStations;
+    for (auto& [number, station] : stations) station = WithRoute(number, std::move(station));
+    return stations;
+}
+
 bool TIDataTest::ReadStation(int number, TStoredStation& station) const {
     const auto index = Index();
     int found = 0;
@@ -314,45 +357,101 @@ bool TIDataTest::FindStationByRtuAddress(int address, int& number, TStoredStatio
     return true;
 }
 
-bool TIDataTest::Clashes(const TProfileData& data, int ownNumber, const std::string& name,
-                         int linkKind, const std::string& phone, int address) const {
-    if (linkKind < 0 || linkKind > 2) return false;
-    for (const std::string& section : data.ReadSections()) {
-        int number = 0;
-        if (SectionNumber(section, number) && number == ownNumber) continue;
-        const TStoredStation other = ReadStationKeys(data, section);
-        if (other.Name == name || other.RtuAddress == address) return true;
-        if (linkKind == 1 && other.PhoneNumber == phone) return true;
-    }
-    return false;
+bool TIDataTest::Clashes(const TProfileData& data, int ownNumber,
+                         const TStoredStation& station) const {
+    TClashIndex others;
+    ForOtherStations(data, ownNumber,
+                     [&](int number, const TStoredStation& other) { others.Add(other, number); });
+    return others.Find(station).has_value();
 }
 
-int TIDataTest::AddStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
-                           const std::string& phone, int address) {
-    CheckGbkName(name);
+int TIDataTest::AddStation(const TStoredStation& station) {
+    std::vector<int> numbers;
+    const std::vector<TStoredStation> one{station};
+    CheckStoredTexts(station);
     int added = 0;
     UpdateStations([&](TProfileEdit& edit) {
-        if (Clashes(edit, 0, name, linkKind, phone, address)) return;
-        int n = 1;
-        while (edit.SectionExists(std::to_string(n))) ++n;
-        Routes_.Forget(n);
-        WriteStationKeys(edit, std::to_string(n), name, linkKind, loopsMask, phone, address);
-        added = n;
+        if (AddList(edit, &edit, one, &numbers).empty()) added = numbers.front();
     });
     return added;
 }
 
+int TIDataTest::AddStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
+                           const std::string& phone, int address) {
+    return AddStation(EditorStation(name, linkKind, loopsMask, phone, address));
+}
+
+bool TIDataTest::UpdateStation(int number, const TStoredStation& station) {
+    return WriteUpdate(number, station, false);
+}
+
 bool TIDataTest::UpdateStation(int number, const std::string& name, std::uint16_t loopsMask,
                                const std::string& phone, int address, int linkKind) {
-    CheckGbkName(name);
+    return WriteUpdate(number, EditorStation(name, linkKind, loopsMask, phone, address), true);
+}
+
+bool TIDataTest::WriteUpdate(int number, const TStoredStation& station, bool keepGroup) {
+    CheckStoredTexts(station);
     bool updated = false;
     UpdateStations([&](TProfileEdit& edit) {
-        if (Clashes(edit, number, name, linkKind, phone, address)) return;
+        if (Clashes(edit, number, station)) return;
         Routes_.Forget(number);
-        WriteStationKeys(edit, std::to_string(number), name, linkKind, loopsMask, phone, address);
+        WriteStationKeys(edit, std::to_string(number), station, keepGroup);
         updated = true;
     });
     return updated;
+}
+
+std::vector<TListClash> TIDataTest::AddStations(const std::vector<TStoredStation>& stations,
+                                                bool dryRun, std::vector<int>* numbers) {
+    for (const TStoredStation& station : stations) CheckStoredTexts(station);
+    if (dryRun) return AddList(*Stations_.Read(), nullptr, stations, numbers);
+    std::vector<TListClash> clashes;
+    UpdateStations([&](TProfileEdit& edit) { clashes = AddList(edit, &edit, stations, numbers); });
+    return clashes;
+}
+
+std::vector<TListClash> TIDataTest::AddList(const TProfileData& data, TProfileEdit* edit,
+                                            const std::vector<TStoredStation>& stations,
+                                            std::vector<int>* numbers) {
+    // Owners below the count of stored stations are stored ones, the rest the list's.
+    struct TStoredOwner {
+        int Number;
+        std::string Name;
+    };
+    std::vector<TStoredOwner> stored;
+    TClashIndex index;
+    ForOtherStations(data, std::nullopt, [&](int number, const TStoredStation& station) {
+        index.Add(station, static_cast<int>(stored.size()));
+        stored.push_back({number, station.Name});
+    });
+    std::vector<TListClash> clashes;
+    for (std::size_t k = 0; k < stations.size(); ++k) {
+        if (const auto clash = index.Find(stations[k])) {
+            const auto owner = static_cast<std::size_t>(clash->Owner);
+            if (owner < stored.size()) {
+                clashes.push_back(
+                    {k, clash->Field, true, stored[owner].Number, 0, stored[owner].Name});
+            } else {
+                const std::size_t earlier = owner - stored.size();
+                clashes.push_back({k, clash->Field, false, 0, earlier, stations[earlier].Name});
+            }
+        }
+        index.Add(stations[k], static_cast<int>(stored.size() + k));
+    }
+    // The numbers AddStation would give one after the other: the smallest free ones.
+    if (numbers) numbers->clear();
+    int n = 1;
+    for (const TStoredStation& station : stations) {
+        while (data.SectionExists(std::to_string(n))) ++n;
+        if (numbers) numbers->push_back(n);
+        if (edit && clashes.empty()) {
+            Routes_.Forget(n);
+            WriteStationKeys(*edit, std::to_string(n), station, false);
+        }
+        ++n;
+    }
+    return clashes;
 }
 
 bool TIDataTest::DeleteStation(int number) {

@@ -10,29 +10,30 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ProfileFile.h"
 #include "schedules/Themes.h"
 #include "stations/DataIntf.h"
 #include "stations/RouteBook.h"
-
-// What the store keeps of one station.
-struct TStoredStation {
-    std::string Name;
-    int LinkKind = 0;
-    int RtuAddress = 0;
-    std::string PhoneNumber;  // SIM number; for GPRS the terminal's device identifier
-    std::uint16_t LoopsMask = 0;
-    std::string IpAddress;
-    int IpPort = 0;
-    bool Answered = false;
-    std::string Group;  // a district or a road; empty for none
-};
+#include "stations/StoredStation.h"
 
 struct TStationEntry {
     int Number;
     std::string Name;
+};
+
+// A station of a list to be added that clashes with a stored one or one before it in the list.
+struct TListClash {
+    std::size_t Index;  // in the list
+    TClashField Field;
+    // The station it clashes with: a stored one (its number, 0 for a section not named by a
+    // number) or one earlier in the list (its index).
+    bool WithStored;
+    int WithNumber;
+    std::size_t WithIndex;
+    std::string WithName;
 };
 
 inline constexpr const char* kWaitSending = "正在发送命令, 请稍候...";
@@ -59,12 +60,27 @@ public:
     bool FindStationByRoute(const std::string& address, int port, int& number) const;
     bool FindStationByPhone(const std::string& phone, int& number, TStoredStation& station) const;
     bool FindStationByRtuAddress(int address, int& number, TStoredStation& station) const;
-    // The new station's number, or 0 when it clashes with a stored one. A name GBK cannot hold
-    // raises TCheckError (here and in UpdateStation and SaveSchedule) before anything is written.
+    // Every station listed (as ListStations lists them, a number listed twice once), with
+    // the routes in memory, from one parse of the file.
+    std::vector<std::pair<int, TStoredStation>> ReadAllStations() const;
+    // The new station's number, or 0 when it clashes with a stored one (TClashIndex). A name
+    // or group GBK cannot hold raises TCheckError (here, in UpdateStation, AddStations and
+    // SaveSchedule) before anything is written. Uses Name, LinkKind, LoopsMask, PhoneNumber,
+    // RtuAddress and Group of `station`; a station without group has no Group key.
+    int AddStation(const TStoredStation& station);
+    bool UpdateStation(int number, const TStoredStation& station);
+    // The same for the station editor, which knows nothing of groups: an update keeps the
+    // station's group.
     int AddStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
                    const std::string& phone, int address);
     bool UpdateStation(int number, const std::string& name, std::uint16_t loopsMask,
                        const std::string& phone, int address, int linkKind);
+    // Adds the stations in list order, numbered as AddStation numbers them, in one write of
+    // the file under its lock; none of them when any clashes with a stored station or an
+    // earlier one of the list, or when `dryRun`. The clashes, in list order (empty when the
+    // list was good); `numbers` gets the numbers given (or that would be given).
+    std::vector<TListClash> AddStations(const std::vector<TStoredStation>& stations, bool dryRun,
+                                        std::vector<int>* numbers = nullptr);
     bool DeleteStation(int number);
     bool SetAnswered(int number, bool answered);
     // Look-ups see the new route at once; the file gets it within a second (FlushRoutes) or
@@ -105,8 +121,12 @@ private:
     // Every write of the station file: the routes waiting in memory go with it.
     void UpdateStations(const std::function<void(TProfileEdit&)>& edits);
     void WriteRoutesBehind() noexcept;
-    bool Clashes(const TProfileData& data, int ownNumber, const std::string& name, int linkKind,
-                 const std::string& phone, int address) const;
+    bool Clashes(const TProfileData& data, int ownNumber, const TStoredStation& station) const;
+    bool WriteUpdate(int number, const TStoredStation& station, bool keepGroup);
+    // AddStations on a parse of the file; writes through `edit` unless it is null.
+    std::vector<TListClash> AddList(const TProfileData& data, TProfileEdit* edit,
+                                    const std::vector<TStoredStation>& stations,
+                                    std::vector<int>* numbers);
 
     TProfileFile Stations_;
     TProfileFile Themes_;

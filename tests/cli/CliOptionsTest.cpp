@@ -129,6 +129,68 @@ TEST(CliOptions, RefusedCommandLinesSayWhy) {
     }
 }
 
+TEST(CliOptions, StationsCommandsNeedNoLink) {
+    using TVerb = TStationsCommand::TVerb;
+    TStationsCommand add;
+    add.Verb = TVerb::Add;
+    add.Name = "东门";
+    add.Address = "x7";  // checked as the editor checks it, when run
+    add.DeviceId = "13800000001";
+    add.LinkKind = 2;
+    add.Loops = 0x8001;
+    add.Group = "东区";
+    TStationsCommand import;
+    import.Verb = TVerb::Import;
+    import.File = "city.csv";
+    import.DryRun = true;
+    const struct {
+        std::vector<std::string> Args;
+        TStationsCommand Expected;
+    } cases[] = {
+        {{"--data-dir", "/tmp/x", "stations", "list"}, {}},
+        {{"stations", "add", "东门", "--group", "东区", "--address", "x7", "--link", "gprs",
+          "--device-id", "13800000001", "--loops", "0x8001", "--data-dir=/tmp/x"},
+         add},
+        {{"stations", "import", "--dry-run", "city.csv"}, import},
+    };
+    for (const auto& c : cases) {
+        const auto options = Parse(c.Args);
+        ASSERT_TRUE(options) << c.Args[2];
+        ASSERT_TRUE(options->Stations);
+        EXPECT_EQ(*options->Stations, c.Expected);
+    }
+    const auto help = Parse({"stations", "add", "--help"});
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->Help);
+
+    const struct {
+        std::vector<std::string> Args;
+        std::string Error;
+    } refused[] = {
+        {{"stations"}, "stations needs list, add, delete, import or export"},
+        {{"stations", "show"}, "stations needs list, add, delete, import or export, not \"show\""},
+        {{"stations", "list", "x"}, "stations list takes no operand"},
+        {{"stations", "add", "东门"}, "stations add needs --address N"},
+        {{"stations", "add", "--address", "1"}, "stations add needs one NAME"},
+        {{"stations", "add", "a", "--address", "1", "--link", "fax"},
+         "--link is radio, sms or gprs, not \"fax\""},
+        {{"stations", "add", "a", "--address", "1", "--loops", "65536"},
+         "--loops wants a mask from 0 to 65535, not \"65536\""},
+        {{"stations", "add", "a", "--address"}, "--address needs a value"},
+        {{"stations", "delete"}, "stations delete needs one NAME"},
+        {{"stations", "export", "a.csv", "--dry-run"},
+         "unknown option --dry-run of stations export"},
+        {{"stations", "import", "a.csv", "b.csv"}, "stations import needs one FILE"},
+        {{"--serial", "COM1", "stations", "list"},
+         "stations needs no link: leave out --serial and --remote"},
+    };
+    for (const auto& c : refused) {
+        std::string error;
+        EXPECT_FALSE(Parse(c.Args, &error)) << c.Error;
+        EXPECT_EQ(error, c.Error);
+    }
+}
+
 TEST(CliOptions, HelpNeedsNothingElse) {
     const auto options = Parse({"--help"});
     ASSERT_TRUE(options);

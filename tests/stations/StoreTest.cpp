@@ -50,32 +50,139 @@ TEST_F(StoreTest, AddTakesTheSmallestFreeNumber) {
     EXPECT_EQ(s.Name, "");
 }
 
-TEST_F(StoreTest, ClashesByLinkKind) {
+namespace {
+
+TStoredStation Station(const char* name, int link, const char* id, int address,
+                       const char* group = "") {
+    TStoredStation s;
+    s.Name = name;
+    s.LinkKind = link;
+    s.PhoneNumber = id;
+    s.RtuAddress = address;
+    s.LoopsMask = 0x0003;
+    s.Group = group;
+    return s;
+}
+
+}  // namespace
+
+// Each line of the rule, tried the three ways a station reaches the store: added, edited from
+// a station that clashes with nothing, and later in a list of stations to add.
+TEST(StationClash, EveryLineOfTheRule) {
+    constexpr int R = 0, S = 1, G = 2;
+    const struct {
+        const char* What;
+        TStoredStation Stored, Candidate;
+        bool Clash;
+    } cases[] = {
+        {"same name, radio", Station("甲", R, "", 1), Station("甲", R, "", 2), true},
+        {"same name, stored GPRS", Station("甲", G, "13800000001", 1), Station("甲", R, "", 2),
+         true},
+        {"same name, new GPRS", Station("甲", R, "", 1), Station("甲", G, "13800000002", 2), true},
+        {"GPRS: same address, other ID", Station("甲", G, "13800000001", 5),
+         Station("乙", G, "13800000002", 5), false},
+        {"GPRS beside radio at one address", Station("甲", R, "", 5),
+         Station("乙", G, "13800000002", 5), false},
+        {"short message beside GPRS at one address", Station("甲", G, "13800000001", 5),
+         Station("乙", S, "13900000001", 5), false},
+        {"GPRS: same device ID", Station("甲", G, "13800000001", 1),
+         Station("乙", G, "13800000001", 2), true},
+        {"radio holding a GPRS device ID", Station("甲", G, "13800000001", 1),
+         Station("乙", R, "13800000001", 2), true},
+        {"GPRS holding a radio station's SIM", Station("甲", R, "13800000001", 1),
+         Station("乙", G, "13800000001", 2), true},
+        {"GPRS: empty device IDs are no match", Station("甲", G, "", 1), Station("乙", G, "", 2),
+         false},
+        {"radio: same address", Station("甲", R, "", 5), Station("乙", R, "", 5), true},
+        {"short message at a radio's address", Station("甲", R, "", 5),
+         Station("乙", S, "13900000001", 5), true},
+        {"short message with a stored SIM", Station("甲", R, "13900000001", 1),
+         Station("乙", S, "13900000001", 2), true},
+        {"radio with a short message's SIM", Station("甲", S, "13900000001", 1),
+         Station("乙", R, "13900000001", 2), false},
+        {"new unknown link kind, same name and address", Station("甲", R, "", 1),
+         Station("甲", 7, "", 1), false},
+        {"stored unknown link kind, same address", Station("甲", 7, "", 5), Station("乙", R, "", 5),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TempDir dir;
+        TIDataTest store(dir.Path());
+        ASSERT_EQ(store.AddStation(c.Stored), 1);
+        const int own = store.AddStation(Station("本站", R, "", 200));
+        ASSERT_EQ(own, 2);
+        EXPECT_EQ(store.UpdateStation(own, c.Candidate), !c.Clash) << "edited";
+        ASSERT_TRUE(store.DeleteStation(own));
+        EXPECT_EQ(store.AddStation(c.Candidate) != 0, !c.Clash) << "added";
+
+        TempDir empty;
+        TIDataTest listStore(empty.Path());
+        const auto clashes = listStore.AddStations({c.Stored, c.Candidate}, false);
+        EXPECT_EQ(clashes.size(), c.Clash ? 1u : 0u) << "in a list";
+        EXPECT_EQ(listStore.ListStations().size(), c.Clash ? 0u : 2u) << "all or none";
+    }
+}
+
+TEST_F(StoreTest, AnEditKeepsItsOwnNameAndAddress) {
     ASSERT_EQ(Add("甲", 0, "13800000000", 1), 1);
     ASSERT_EQ(Add("乙", 1, "13900000000", 2), 2);
-    struct Case {
-        const char* what;
-        const char* name;
-        int link;
-        const char* phone;
-        int address;
-        bool accepted;
-    } cases[] = {
-        {"same name", "甲", 0, "", 9, false},
-        {"same name over GPRS", "乙", 2, "", 9, false},
-        {"same address", "丙", 2, "", 2, false},
-        {"short message with a known phone", "丁", 1, "13900000000", 10, false},
-        {"data radio with a known phone", "戊", 0, "13900000000", 11, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Add(c.name, c.link, c.phone, c.address) != 0, c.accepted) << c.what;
-
-    // An update may keep its own name and address but not take another station's.
     EXPECT_TRUE(store_.UpdateStation(1, "甲", 0, "13800000000", 1, 0));
     EXPECT_FALSE(store_.UpdateStation(1, "乙", 0, "", 1, 0));
     EXPECT_FALSE(store_.UpdateStation(1, "甲", 0, "", 2, 0));
+}
 
-    EXPECT_NE(Add("甲", 7, "", 1), 0) << "an unknown link kind clashes with nothing";
+TEST_F(StoreTest, GroupsAreKeptOnlyWhereThereIsOne) {
+    const int n = store_.AddStation(Station("东门", 2, "13800000001", 1, "东区"));
+    ASSERT_EQ(n, 1);
+    TStoredStation s;
+    ASSERT_TRUE(store_.ReadStation(n, s));
+    EXPECT_EQ(s.Group, "东区");
+    EXPECT_NE(GbkToUtf8(dir_.Read("StationsInfo.Ini")).find("Group=东区\r\n"), std::string::npos);
+
+    // The editor's update knows no groups and keeps it; an update without one removes the key.
+    ASSERT_TRUE(store_.UpdateStation(n, "东门", 0x0001, "13800000001", 1, 2));
+    ASSERT_TRUE(store_.ReadStation(n, s));
+    EXPECT_EQ(s.Group, "东区");
+    ASSERT_TRUE(store_.UpdateStation(n, Station("东门", 2, "13800000001", 1)));
+    EXPECT_EQ(dir_.Read("StationsInfo.Ini").find("Group"), std::string::npos);
+
+    EXPECT_THROW(store_.AddStation(Station("西门", 0, "", 2, "区한")), TCheckError);
+}
+
+// A file from before groups reads as it did and, when nothing changes, is written back as it
+// was, byte for byte.
+TEST_F(StoreTest, AFileWithoutGroupsStaysAsItWas) {
+    const std::string old =
+        "; stations\r\n[1]\r\nName=a\r\nCommDevice=1\r\nRtuAddress=3\r\n"
+        "PhoneNumber=13900000001\r\nLoopsAreStreetLamp=5\r\nIpAddress=\r\n"
+        "IpPort=0\r\nAnswered=0\r\n\r\n[2]\r\nName=b\r\nRtuAddress=4\r\n";
+    dir_.Write("StationsInfo.Ini", old);
+    const auto all = store_.ReadAllStations();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].second.PhoneNumber, "13900000001");
+    EXPECT_EQ(all[0].second.LoopsMask, 5);
+    EXPECT_EQ(all[0].second.Group, "");
+
+    ASSERT_TRUE(store_.UpdateStation(1, "a", 5, "13900000001", 3, 1));
+    ASSERT_TRUE(store_.UpdateStation(1, all[0].second));
+    EXPECT_TRUE(store_.AddStations({}, false).empty());
+    EXPECT_EQ(dir_.Read("StationsInfo.Ini"), old);
+}
+
+TEST_F(StoreTest, ReadAllListsAsTheListDoesWithRoutes) {
+    dir_.Write("StationsInfo.Ini",
+               "[4]\r\nName=d\r\nIpAddress=1.2.3.4\r\nIpPort=5\r\n[2]\r\nName=b\r\n"
+               "[02]\r\nName=b2\r\n[x]\r\nName=x\r\n[7]\r\nName=g\r\n");
+    ASSERT_TRUE(store_.SetIpRoute(2, "10.0.0.1", 6000));
+    const auto all = store_.ReadAllStations();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].first, 4);
+    EXPECT_EQ(all[0].second.IpAddress, "1.2.3.4");
+    EXPECT_EQ(all[1].first, 2);
+    EXPECT_EQ(all[1].second.Name, "b");
+    EXPECT_EQ(all[1].second.IpAddress, "10.0.0.1");
+    EXPECT_EQ(all[1].second.IpPort, 6000);
 }
 
 TEST_F(StoreTest, UpdateClearsTheRegisteredRoute) {

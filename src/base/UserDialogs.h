@@ -26,6 +26,11 @@ public:
                                                     const std::string& /*filter*/) {
         return std::nullopt;
     }
+    // The name of an existing file to read, or nullopt as above.
+    virtual std::optional<std::string> OpenFileName(const std::string& /*caption*/,
+                                                    const std::string& /*filter*/) {
+        return std::nullopt;
+    }
 };
 
 // With no one to ask, nothing is shown, every question is declined and every input

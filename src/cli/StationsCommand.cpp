@@ -1,10 +1,8 @@
 #include "cli/StationsCommand.h"
 
 #include <charconv>
-#include <fstream>
 #include <iterator>
 #include <ostream>
-#include <sstream>
 
 #include "cli/RecordJson.h"
 #include "cli/StationSelect.h"
@@ -210,31 +208,15 @@ int Delete(const TStationsCommand& command, TIDataTest& store, std::ostream& err
     return 0;
 }
 
-int Export(const TStationsCommand& command, const TIDataTest& store, std::ostream& out,
-           std::ostream& err) {
-    int stations = 0;
-    const std::string text = ExportStationsCsv(store, &stations);
-    std::ofstream file(command.File, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) {
-        err << "rtu-cli: 无法写入文件: " << command.File << "\n";
-        return 1;
-    }
+int Export(const TStationsCommand& command, const TIDataTest& store, std::ostream& out) {
+    const int stations = ExportStationsCsvFile(store, command.File);
     out << "已导出" << stations << "个控制柜: " << command.File << "\n";
     return 0;
 }
 
 int Import(const TStationsCommand& command, TIDataTest& store, std::ostream& out,
            std::ostream& err) {
-    std::ifstream file(command.File, std::ios::binary);
-    std::ostringstream text;
-    if (file) text << file.rdbuf();
-    if (!file) {
-        err << "rtu-cli: 无法读取文件: " << command.File << "\n";
-        return 1;
-    }
-    const TCsvImport result = ImportStationsCsv(store, text.str(), command.DryRun);
+    const TCsvImport result = ImportStationsCsvFile(store, command.File, command.DryRun);
     for (const TCsvProblem& problem : result.Problems) err << CsvProblemLine(problem) << "\n";
     if (!result.Problems.empty()) {
         out << "文件中有" << result.Problems.size() << "处错误, 没有导入任何控制柜.\n";
@@ -269,7 +251,7 @@ int RunStationsCommand(const TStationsCommand& command, TIDataTest& store, std::
             case TVerb::Import:
                 return Import(command, store, out, err);
             case TVerb::Export:
-                return Export(command, store, out, err);
+                return Export(command, store, out);
         }
     } catch (const std::exception& e) {
         // A file that cannot be written, a text the store refuses.

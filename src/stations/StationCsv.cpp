@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <fstream>
+#include <sstream>
 
+#include "platform/CheckError.h"
 #include "platform/Encoding.h"
 #include "protocol/ByteUtils.h"
 #include "stations/StationBase.h"
@@ -279,4 +282,22 @@ TCsvImport ImportStationsCsv(TIDataTest& store, std::string_view text, bool dryR
                      [](const TCsvProblem& a, const TCsvProblem& b) { return a.Line < b.Line; });
     result.Written = !dryRun && result.Problems.empty();
     return result;
+}
+
+TCsvImport ImportStationsCsvFile(TIDataTest& store, const std::string& path, bool dryRun) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    if (file) text << file.rdbuf();
+    RaiseIf(!file, "无法读取文件: " + path);
+    return ImportStationsCsv(store, text.str(), dryRun);
+}
+
+int ExportStationsCsvFile(const TIDataTest& store, const std::string& path) {
+    int stations = 0;
+    const std::string text = ExportStationsCsv(store, &stations);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    RaiseIf(!file, "无法写入文件: " + path);
+    return stations;
 }

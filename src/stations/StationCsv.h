@@ -63,3 +63,9 @@ struct TCsvImport {
 // station that clashes with a stored one or an earlier one of the file. `dryRun` checks
 // everything and writes nothing.
 TCsvImport ImportStationsCsv(TIDataTest& store, std::string_view text, bool dryRun);
+
+// The same with the file at `path`: TCheckError "无法读取文件: PATH" when it cannot be read.
+TCsvImport ImportStationsCsvFile(TIDataTest& store, const std::string& path, bool dryRun);
+// Writes the whole store to the file at `path`; the number of stations written. TCheckError
+// "无法写入文件: PATH" when it cannot be written.
+int ExportStationsCsvFile(const TIDataTest& store, const std::string& path);

@@ -74,6 +74,13 @@ std::optional<std::string> TQtUserDialogs::SaveFileName(const std::string& capti
     return S(path);
 }
 
+std::optional<std::string> TQtUserDialogs::OpenFileName(const std::string& caption,
+                                                        const std::string& filter) {
+    const QString path = QFileDialog::getOpenFileName(DialogParent(), Q(caption), {}, Q(filter));
+    if (path.isEmpty()) return std::nullopt;
+    return S(path);
+}
+
 void TQtUserDialogs::ShowWaitMessage(const std::string& text) {
     Wait_->ShowMessage(Q(text));
 }

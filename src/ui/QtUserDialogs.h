@@ -22,6 +22,8 @@ public:
     std::optional<std::string> SaveFileName(const std::string& caption,
                                             const std::string& suggested,
                                             const std::string& filter) override;
+    std::optional<std::string> OpenFileName(const std::string& caption,
+                                            const std::string& filter) override;
     void ShowWaitMessage(const std::string& text) override;
     void HideWaitMessage() override;
 

@@ -43,6 +43,8 @@ class QToolButton;
 class TSetFixedTimerPage;
 class TSetTempTimerPage;
 class TSizeCachingDelegate;
+class TStationFilter;
+struct TStoredStation;
 class TStationList;
 
 // The modal questions the window asks through dialogs of its own (tests answer them).
@@ -133,13 +135,20 @@ private:
     void OnReceiveRtuAddress();
 
     // Stations (ufrmTestStations.cpp).
-    void ReloadStationList(std::optional<int> preferredRow = std::nullopt);
+    // Whether a new list makes every terminal register again before it is reached.
+    enum class TListRoutes { Forget, Keep };
+    void ReloadStationList(std::optional<int> preferredRow = std::nullopt,
+                           TListRoutes routes = TListRoutes::Forget);
     void OnStationSelected();
     void LoadCurrentStation(int number);
     bool ValidateStationFields();
     int SelectedStationNumber() const;
     QListWidgetItem* StationItem(int number) const;
-    void InsertStationItem(const QString& name, int number);
+    void InsertStationItem(const TStoredStation& station, int number);
+    // The station as the editor's fields give it (without its route).
+    TStoredStation EditedStation() const;
+    void OnImportStations();
+    void OnExportStations();
     void OnAddStation();
     void OnSaveStation();
     void OnDeleteStation();
@@ -193,6 +202,9 @@ private:
     // scan of thousands of entries for each would hold up the main thread in a storm.
     std::unordered_map<int, QListWidgetItem*> StationItems_;
     TSizeCachingDelegate* StationSizes_;
+    QLineEdit* edtStationFilter;
+    QLabel* lblStationCount;
+    TStationFilter* StationFilter_;
     // Registrations mark their entries together, a few times a second: every change of an
     // entry's text lays out the whole list again.
     std::set<int> RegisteredMarks_;
@@ -204,12 +216,15 @@ private:
     QLabel* lblStationPhoneNumber;
     QLineEdit* edtStationPhoneNumber;
     QComboBox* cmbCommDevice;
+    QLineEdit* edtStationGroup;
     QWidget* pnlGPRS;
     QLineEdit* edtIpAddress;
     QLineEdit* edtIpPort;
     QPushButton* btnAddStation;
     QPushButton* btnModifyStation;
     QPushButton* btnDeleteStation;
+    QPushButton* btnImportStations;
+    QPushButton* btnExportStations;
     QGroupBox* gbRtuInfo;
     QVBoxLayout* RtuLampsPlace_;
     QLineEdit* edtRtuAddress;

@@ -31,6 +31,7 @@
 #include "ui/SetTempTimerPage.h"
 #include "ui/SettingNewPage.h"
 #include "ui/SizeCachingDelegate.h"
+#include "ui/StationFilter.h"
 #include "ui/StationList.h"
 #include "ui/ufrmTest.h"
 
@@ -132,7 +133,16 @@ QWidget* TfrmTest::BuildStationSelection() {
     lbStations->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     StationSizes_ = new TSizeCachingDelegate(lbStations);
     lbStations->setItemDelegate(StationSizes_);
-    stationRow->addWidget(lbStations);
+    edtStationFilter = Named(new QLineEdit(stationGroup), "edtStationFilter");
+    edtStationFilter->setPlaceholderText("查找: 名称, 设备ID, 地址码, 分组");
+    edtStationFilter->setClearButtonEnabled(true);
+    lblStationCount = Named(new QLabel(stationGroup), "lblStationCount");
+    StationFilter_ = new TStationFilter(edtStationFilter, lblStationCount, lbStations);
+    auto* listColumn = new QVBoxLayout;
+    listColumn->addWidget(edtStationFilter);
+    listColumn->addWidget(lbStations);
+    listColumn->addWidget(lblStationCount);
+    stationRow->addLayout(listColumn);
     stationRow->addWidget(BuildStationEditor(), 1);
     (new QVBoxLayout(pgStationSelection))->addWidget(stationGroup);
 
@@ -151,6 +161,7 @@ QWidget* TfrmTest::BuildStationEditor() {
     lblStationPhoneNumber = Named(new QLabel(pnlStationInfo), "lblStationPhoneNumber");
     edtStationPhoneNumber = Edit(pnlStationInfo, "edtStationPhoneNumber");
     cmbCommDevice = Named(new QComboBox(pnlStationInfo), "cmbCommDevice");
+    edtStationGroup = Edit(pnlStationInfo, "edtStationGroup");
 
     pnlGPRS = Named(new QWidget(pnlStationInfo), "pnlGPRS");
     edtIpAddress = Edit(pnlGPRS, "edtIpAddress");
@@ -174,7 +185,9 @@ QWidget* TfrmTest::BuildStationEditor() {
     fields->addWidget(edtStationPhoneNumber, 1, 1);
     fields->addWidget(new QLabel("通讯设备:", pnlStationInfo), 1, 2);
     fields->addWidget(cmbCommDevice, 1, 3);
-    fields->addWidget(pnlGPRS, 2, 0, 1, 4);
+    fields->addWidget(new QLabel("分  组:", pnlStationInfo), 2, 0);
+    fields->addWidget(edtStationGroup, 2, 1);
+    fields->addWidget(pnlGPRS, 2, 2, 1, 2);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 
@@ -185,6 +198,11 @@ QWidget* TfrmTest::BuildStationEditor() {
     buttons->addWidget(btnAddStation);
     buttons->addWidget(btnModifyStation);
     buttons->addWidget(btnDeleteStation);
+    // A whole city is moved in and out of the store as a CSV file.
+    btnImportStations = Button("导入...", pnlStationInfo, "btnImportStations");
+    btnExportStations = Button("导出...", pnlStationInfo, "btnExportStations");
+    buttons->addWidget(btnImportStations);
+    buttons->addWidget(btnExportStations);
 
     auto* layout = new QVBoxLayout(pnlStationInfo);
     layout->setContentsMargins(0, 0, 0, 0);

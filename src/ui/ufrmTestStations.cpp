@@ -16,12 +16,14 @@
 #include "platform/Encoding.h"
 #include "protocol/ByteUtils.h"
 #include "stations/Station6Class.h"
+#include "stations/StationCsv.h"
 #include "stations/udiTest.h"
 #include "ui/PageWidgets.h"
 #include "ui/RtuApplication.h"
 #include "ui/SetFixedTimerPage.h"
 #include "ui/SetTempTimerPage.h"
 #include "ui/SizeCachingDelegate.h"
+#include "ui/StationFilter.h"
 #include "ui/StationList.h"
 #include "ui/UiText.h"
 #include "ui/ufrmTest.h"
@@ -31,6 +33,9 @@ namespace {
 constexpr int kNumberRole = Qt::UserRole;
 constexpr int kLowestRtuAddress = 1, kHighestRtuAddress = 254;
 constexpr int kShortestDeviceId = 6;
+constexpr const char* kCsvFilter = "CSV文件 (*.csv)";
+// A message box shows this many of a refused file's problems; the rest are counted.
+constexpr size_t kShownProblems = 15;
 
 TIDataTest& Store() {
     TIDataTest* store = LocalStore();
@@ -44,6 +49,15 @@ bool NameBefore(const std::string& a, const std::string& b) {
     return Utf8ToGbk(a) < Utf8ToGbk(b);
 }
 
+std::string ImportProblemsText(const std::vector<TCsvProblem>& problems) {
+    std::string text = "文件中有" + std::to_string(problems.size()) + "处错误, 没有导入任何控制柜.";
+    for (size_t i = 0; i < problems.size() && i < kShownProblems; ++i)
+        text += "\n" + CsvProblemLine(problems[i]);
+    if (problems.size() > kShownProblems)
+        text += "\n(另有" + std::to_string(problems.size() - kShownProblems) + "处)";
+    return text;
+}
+
 }  // namespace
 
 void TfrmTest::ConnectStationHandlers() {
@@ -55,8 +69,12 @@ void TfrmTest::ConnectStationHandlers() {
             [this] { RunGuarded([this] { OnSaveStation(); }); });
     connect(btnDeleteStation, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { OnDeleteStation(); }); });
-    for (QLineEdit* edit :
-         {edtName, edtStationRtuAddress, edtStationPhoneNumber, edtIpAddress, edtIpPort}) {
+    connect(btnImportStations, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { OnImportStations(); }); });
+    connect(btnExportStations, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { OnExportStations(); }); });
+    for (QLineEdit* edit : {edtName, edtStationRtuAddress, edtStationPhoneNumber, edtStationGroup,
+                            edtIpAddress, edtIpPort}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { MarkStationEdited(true); });
     }
     connect(cmbCommDevice, &QComboBox::currentIndexChanged, this,
@@ -95,20 +113,37 @@ QListWidgetItem* TfrmTest::StationItem(int number) const {
     return it == StationItems_.end() ? nullptr : it->second;
 }
 
-void TfrmTest::InsertStationItem(const QString& name, int number) {
+void TfrmTest::InsertStationItem(const TStoredStation& station, int number) {
     int row = 0;
-    while (row < lbStations->count() && !NameBefore(S(name), S(lbStations->item(row)->text())))
+    while (row < lbStations->count() &&
+           !NameBefore(station.Name, S(lbStations->item(row)->text())))
         ++row;
-    auto* item = new QListWidgetItem(name);
+    auto* item = new QListWidgetItem(Q(station.Name));
     item->setData(kNumberRole, number);
+    TStationFilter::SetKeys(item, station);
     lbStations->insertItem(row, item);
+    StationFilter_->ApplyTo(item);
     StationItems_[number] = item;
+    StationFilter_->UpdateCounts();
 }
 
-void TfrmTest::ReloadStationList(std::optional<int> preferredRow) {
+TStoredStation TfrmTest::EditedStation() const {
+    TStoredStation station;
+    station.Name = S(edtName->text());
+    station.LinkKind = cmbCommDevice->currentData().toInt();
+    station.RtuAddress = edtStationRtuAddress->text().toInt();
+    station.PhoneNumber = S(edtStationPhoneNumber->text());
+    station.LoopsMask = ControlLamps_->Mask();
+    station.Group = S(edtStationGroup->text().trimmed());
+    return station;
+}
+
+void TfrmTest::ReloadStationList(std::optional<int> preferredRow, TListRoutes routes) {
     const int remembered = preferredRow.value_or(lbStations->currentRow());
     TIDataTest& store = Store();
     std::vector<TStationEntry> entries = store.ListStations();
+    std::unordered_map<int, TStoredStation> stored;
+    for (auto& [number, station] : store.ReadAllStations()) stored.emplace(number, std::move(station));
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto& a, const auto& b) { return NameBefore(a.Name, b.Name); });
     {
@@ -121,12 +156,14 @@ void TfrmTest::ReloadStationList(std::optional<int> preferredRow) {
         for (const TStationEntry& entry : entries) {
             auto* item = new QListWidgetItem(Q(entry.Name), lbStations);
             item->setData(kNumberRole, entry.Number);
+            if (const auto it = stored.find(entry.Number); it != stored.end())
+                TStationFilter::SetKeys(item, it->second);
             // A number listed twice keeps its first entry, as the scan before found it.
             StationItems_.emplace(entry.Number, item);
             numbers.push_back(entry.Number);
         }
         // A terminal must register again in this run before it is reached over GPRS.
-        store.ClearIpRoutes(numbers);
+        if (routes == TListRoutes::Forget) store.ClearIpRoutes(numbers);
         const int count = lbStations->count();
         int row = -1;
         if (remembered >= 0 && remembered < count) {
@@ -138,6 +175,7 @@ void TfrmTest::ReloadStationList(std::optional<int> preferredRow) {
         }
         lbStations->setCurrentRow(row);
     }
+    StationFilter_->Apply();
     OnStationSelected();
 }
 
@@ -153,6 +191,7 @@ void TfrmTest::OnStationSelected() {
     // the address last used on the cable.
     if (number != 0) edtRtuAddress->setText(QString::number(stored.RtuAddress));
     edtStationPhoneNumber->setText(Q(stored.PhoneNumber));
+    edtStationGroup->setText(Q(stored.Group));
     ControlLamps_->SetMask(stored.LoopsMask);
     edtIpAddress->setText(Q(stored.IpAddress));
     edtIpPort->setText(QString::number(stored.IpPort));
@@ -198,17 +237,15 @@ bool TfrmTest::ValidateStationFields() {
 
 void TfrmTest::OnAddStation() {
     if (!ValidateStationFields()) return;
-    const QString name = edtName->text();
-    const int number =
-        Store().AddStation(S(name), cmbCommDevice->currentData().toInt(), ControlLamps_->Mask(),
-                           S(edtStationPhoneNumber->text()), edtStationRtuAddress->text().toInt());
+    const TStoredStation station = EditedStation();
+    const int number = Store().AddStation(station);
     if (number == 0) {
         Dialogs().ShowMessage("添加失败: 控制柜名称, 地址或SIM卡号已经存在.");
         return;
     }
     {
         const QSignalBlocker blocker(lbStations);
-        InsertStationItem(name, number);
+        InsertStationItem(station, number);
         lbStations->setCurrentItem(StationItem(number));
     }
     OnStationSelected();
@@ -221,15 +258,17 @@ void TfrmTest::OnSaveStation() {
         Dialogs().ShowMessage("请先选择要更新的控制柜.");
         return;
     }
-    const QString name = edtName->text();
-    if (!Store().UpdateStation(
-            number, S(name), ControlLamps_->Mask(), S(edtStationPhoneNumber->text()),
-            edtStationRtuAddress->text().toInt(), cmbCommDevice->currentData().toInt())) {
+    const TStoredStation station = EditedStation();
+    if (!Store().UpdateStation(number, station)) {
         Dialogs().ShowMessage("更新失败: 名称, 地址或SIM卡号已被其他控制柜使用.");
         return;
     }
     OnStationSelected();
-    lbStations->currentItem()->setText(name);
+    QListWidgetItem* item = lbStations->currentItem();
+    item->setText(Q(station.Name));
+    TStationFilter::SetKeys(item, station);
+    StationFilter_->ApplyTo(item);
+    StationFilter_->UpdateCounts();
 }
 
 void TfrmTest::OnDeleteStation() {
@@ -243,12 +282,14 @@ void TfrmTest::OnDeleteStation() {
         Dialogs().ShowMessage("删除控制柜失败.");
         return;
     }
-    ReloadStationList(lbStations->currentRow());
+    // The other terminals stay reachable: only a new run asks them all to register again.
+    ReloadStationList(lbStations->currentRow(), TListRoutes::Keep);
 }
 
 void TfrmTest::MarkStation(int number, bool answered) {
     RegisteredMarks_.erase(number);  // this mark is the newer one
     ShowMark(number, answered);
+    StationFilter_->ScheduleCounts();
 }
 
 void TfrmTest::ShowMark(int number, bool answered) {
@@ -261,6 +302,7 @@ void TfrmTest::ShowMark(int number, bool answered) {
 
 void TfrmTest::ShowRegisteredMarks() {
     for (int number : std::exchange(RegisteredMarks_, {})) ShowMark(number, false);
+    StationFilter_->ScheduleCounts();
 }
 
 void TfrmTest::StationRegistered(int stationNumber) {
@@ -278,3 +320,23 @@ void TfrmTest::CopyLampBoxesToStation() {
     for (int loop = 1; loop <= 16; ++loop)
         station->SetStreetLampLoop(loop, ControlLamps_->Boxes()[loop - 1]->isChecked());
 }
+
+void TfrmTest::OnImportStations() {
+    const auto path = Dialogs().OpenFileName("导入控制柜", kCsvFilter);
+    if (!path) return;
+    const TCsvImport result = ImportStationsCsvFile(Store(), *path, false);
+    if (!result.Problems.empty()) {
+        Dialogs().ShowMessage(ImportProblemsText(result.Problems));
+        return;
+    }
+    ReloadStationList(std::nullopt, TListRoutes::Keep);
+    AddMessage("已从\"" + *path + "\"导入" + std::to_string(result.Rows) + "个控制柜.");
+}
+
+void TfrmTest::OnExportStations() {
+    const auto path = Dialogs().SaveFileName("导出控制柜", "控制柜.csv", kCsvFilter);
+    if (!path) return;
+    const int count = ExportStationsCsvFile(Store(), *path);
+    AddMessage("已导出" + std::to_string(count) + "个控制柜到\"" + *path + "\".");
+}
+

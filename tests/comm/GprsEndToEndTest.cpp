@@ -248,6 +248,46 @@ TEST_F(GprsEndToEnd, TerminalsBehindOneAddressAreToldApartByPort) {
     EXPECT_EQ(CurrentParameters().CenterAddress, 7);
 }
 
+// Controller addresses repeat across a city: two cabinets of address 1 are told apart by
+// their terminals' device IDs, for replies, registrations and marks alike.
+TEST_F(GprsEndToEnd, CabinetsOfOneAddressAreToldApartByDeviceId) {
+    constexpr const char* kTwinId = "13800000003";
+    const int twin = LocalStore()->AddStation("三号柜", kLinkGprs, 1, kTwinId, 1);
+    ASSERT_GT(twin, 0);
+    UdpTerminal own, other;
+    Register(own, kOwnId);
+    Register(other, kTwinId);
+    TStoredStation stored;
+    ASSERT_TRUE(LocalStore()->ReadStation(Own, stored));
+    EXPECT_EQ(stored.IpPort, own.Port());  // the twin's registration left it alone
+    ASSERT_TRUE(LocalStore()->ReadStation(twin, stored));
+    EXPECT_EQ(stored.IpPort, other.Port());
+
+    SelectOwnStation(own.Port());
+    CurrentRtu()->ReadItemNow(kCenterAddress);
+    ASSERT_EQ(Await(own, 1).size(), 1u);
+    EXPECT_TRUE(Bridge.RunUntil([&] { return HasPosted({WM_STATION_MARK, Own, 0}); }, kWaitMs));
+    EXPECT_FALSE(HasPosted({WM_STATION_MARK, twin, 0}));
+
+    // The twin's controller answers too, unasked and with the same address: it is the twin's.
+    const std::uint8_t before = CurrentParameters().CenterAddress;
+    const auto foreign = static_cast<std::uint8_t>(before + 100);
+    ASSERT_TRUE(other.SendTo(UdpServerPort(),
+                             DataEnvelope(kTwinId, OnTheWire(CenterAddressReply(1, foreign)))));
+    EXPECT_TRUE(
+        Bridge.RunUntil([&] { return HasLine("从控制点三号柜收到了控制端地址码数据."); }, kWaitMs));
+    EXPECT_TRUE(Bridge.RunUntil([&] { return HasPosted({WM_STATION_MARK, twin, 1}); }, kWaitMs));
+    EXPECT_FALSE(HasPosted({WM_STATION_MARK, Own, 1}));
+    EXPECT_EQ(CurrentParameters().CenterAddress, before);
+
+    ASSERT_TRUE(
+        own.SendTo(UdpServerPort(), DataEnvelope(kOwnId, OnTheWire(CenterAddressReply(1, 7)))));
+    EXPECT_TRUE(
+        Bridge.RunUntil([&] { return HasLine("从一号柜收到了正确的控制端地址码数据."); }, kWaitMs));
+    EXPECT_EQ(CurrentParameters().CenterAddress, 7);
+    EXPECT_TRUE(HasPosted({WM_STATION_MARK, Own, 1}));
+}
+
 }  // namespace
 
 namespace {

@@ -28,11 +28,17 @@ public:
         Questions.push_back(caption);
         return SaveFileAnswer;
     }
+    std::optional<std::string> OpenFileName(const std::string& caption,
+                                            const std::string&) override {
+        Questions.push_back(caption);
+        return OpenFileAnswer;
+    }
     void ShowWaitMessage(const std::string& text) override { Waits.push_back("show " + text); }
     void HideWaitMessage() override { Waits.push_back("hide"); }
 
     bool ConfirmAnswer = true;
     std::optional<std::string> InputAnswer;
     std::optional<std::string> SaveFileAnswer;
+    std::optional<std::string> OpenFileAnswer;
     std::vector<std::string> Messages, Questions, Waits;
 };

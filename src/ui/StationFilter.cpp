@@ -1,0 +1,78 @@
+#include "ui/StationFilter.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+
+#include "stations/udiTest.h"
+#include "ui/UiText.h"
+
+namespace {
+
+// Beside the station number (Qt::UserRole) each entry keeps the texts it is found by.
+constexpr int kKeysRole = Qt::UserRole + 1;
+
+bool IsMarked(const QListWidgetItem* item) {
+    return item->text().endsWith(QLatin1Char('*'));
+}
+
+}  // namespace
+
+TStationFilter::TStationFilter(QLineEdit* edit, QLabel* counts, QListWidget* list)
+    : QObject(list), Edit_(edit), Counts_(counts), List_(list), CountTimer_(new QTimer(this)) {
+    connect(Edit_, &QLineEdit::textChanged, this, [this] { Apply(); });
+    CountTimer_->setSingleShot(true);
+    CountTimer_->setInterval(250);
+    connect(CountTimer_, &QTimer::timeout, this, [this] { UpdateCounts(); });
+}
+
+void TStationFilter::ScheduleCounts() {
+    if (!CountTimer_->isActive()) CountTimer_->start();
+}
+
+void TStationFilter::SetKeys(QListWidgetItem* item, const TStoredStation& station) {
+    const QStringList keys{Q(station.Name), Q(station.PhoneNumber),
+                           QString::number(station.RtuAddress), Q(station.Group)};
+    item->setData(kKeysRole, keys.join(QLatin1Char('\n')));
+}
+
+bool TStationFilter::Matches(const QListWidgetItem* item) const {
+    if (Text_.isEmpty()) return true;
+    const QStringList keys = item->data(kKeysRole).toString().split(QLatin1Char('\n'));
+    // An address is matched whole: "1" finds controller 1, not 10 to 19.
+    if (keys.size() > 2 && keys[2] == Text_) return true;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (i != 2 && keys[i].contains(Text_, Qt::CaseInsensitive)) return true;
+    }
+    return false;
+}
+
+void TStationFilter::ApplyTo(QListWidgetItem* item) const {
+    item->setHidden(!Matches(item));
+}
+
+void TStationFilter::Apply() {
+    Text_ = Edit_->text().trimmed();
+    List_->setUpdatesEnabled(false);
+    for (int row = 0; row < List_->count(); ++row) ApplyTo(List_->item(row));
+    List_->setUpdatesEnabled(true);
+    // The chosen station stays in sight when it is among the entries found.
+    if (QListWidgetItem* current = List_->currentItem(); current && !current->isHidden())
+        List_->scrollToItem(current);
+    UpdateCounts();
+}
+
+void TStationFilter::UpdateCounts() {
+    CountTimer_->stop();
+    int marked = 0, shown = 0;
+    const int all = List_->count();
+    for (int row = 0; row < all; ++row) {
+        const QListWidgetItem* item = List_->item(row);
+        if (IsMarked(item)) ++marked;
+        if (!item->isHidden()) ++shown;
+    }
+    QString text = QString("已注册 %1 / 共 %2").arg(marked).arg(all);
+    if (shown != all) text += QString(", 筛选出 %1").arg(shown);
+    Counts_->setText(text);
+}

@@ -9,6 +9,7 @@
 #include "comm/CommSlots.h"
 #include "comm/CommView.h"
 #include "comm/Exchange.h"
+#include "comm/FrameClaim.h"
 #include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
 #include "comm/ReplyRouter.h"
@@ -176,6 +177,8 @@ bool TthrdSender::TakeInput(TReceivedInput& input) {
 }
 
 void TthrdSender::HandleInput(const TReceivedInput& input) {
+    // A fleet lane's reply is the lane's business, not the window's.
+    if (input.Route && OfferFrame({*input.Route, input.Frame})) return;
     TRtu6& rtu = Session();
     TStation6Test& station = Station();
     const bool remote = IsRemoteMode();

@@ -1,0 +1,117 @@
+#include "fleet/FleetCommand.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/Encoding.h"
+#include "protocol/Catalogue.h"
+#include "protocol/Frame.h"
+#include "session/CompositeItems.h"
+
+namespace {
+
+struct TNamedItem {
+    const char* Name;
+    int Item;
+    bool Writable;  // written when followed by data
+};
+
+constexpr TNamedItem kCommands[] = {
+    {"status", Item::LoopStatus, false},       {"energy", Item::Energy, false},
+    {"version", Item::VersionInfo, false},     {"clock", Item::RtuClock, false},
+    {"set-clock", Item::RtuClock, false},      {"plans", Item::FixedTimer, true},
+    {"options", Item::Options, true},          {"params", Item::AdvancedOptions, true},
+    {"alarms", Item::WarningParameters, true}, {"meters", Item::WattMeterCommand, true},
+};
+
+constexpr size_t kClockSize = 7;  // the BCD date and time; a weekday byte follows
+
+// The controller's clock at the front of `data`, 0 when it is none.
+TDateTime ClockAt(const TBytes& data, size_t offset) {
+    if (data.size() < offset + kClockSize) return 0;
+    return Frame::DecodeBcdDateTime(data.substr(offset, kClockSize));
+}
+
+bool ClockCloseTo(const TBytes& data, size_t offset, TDateTime pcNow) {
+    const TDateTime clock = ClockAt(data, offset);
+    return clock != 0 && std::llabs(MilliSecondsFrom(clock, pcNow)) <= kClockToleranceMs;
+}
+
+std::string SignedSeconds(std::int64_t ms) {
+    const long long seconds = std::llround(static_cast<double>(ms) / 1000.0);
+    return (seconds > 0 ? "+" : "") + std::to_string(seconds);
+}
+
+}  // namespace
+
+size_t OptionsClockOffset() {
+    size_t offset = 0;
+    for (const TItemPart& part : OptionsParts()) {
+        if (part.Item == Item::RtuClock) return offset;
+        offset += part.Size;
+    }
+    return offset;
+}
+
+const std::vector<std::string>& FleetCommandNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        for (const TNamedItem& command : kCommands) list.push_back(command.Name);
+        return list;
+    }();
+    return names;
+}
+
+std::optional<TFleetCommand> MakeFleetCommand(const std::string& name,
+                                              const std::optional<TBytes>& data,
+                                              std::string& error) {
+    for (const TNamedItem& entry : kCommands) {
+        if (name != entry.Name) continue;
+        if (data && !entry.Writable) {
+            error = "fleet " + name + " takes no data";
+            return std::nullopt;
+        }
+        TFleetCommand command;
+        command.Name = name;
+        command.Item = entry.Item;
+        command.SetClock = name == "set-clock";
+        command.Write = command.SetClock || data.has_value();
+        if (data) command.Data = *data;
+        return command;
+    }
+    error = "unknown fleet command: " + name;
+    return std::nullopt;
+}
+
+bool ProvesWrite(const TFleetCommand& command, const TBytes& written, const TBytes& readBack,
+                 TDateTime pcNow) {
+    if (command.Item == Item::RtuClock) return ClockCloseTo(readBack, 0, pcNow);
+    if (command.Item == Item::Options) {
+        // The clock part moved on since the write: it is proven by closeness, the rest by
+        // equality.
+        const size_t at = OptionsClockOffset();
+        const size_t end = at + kClockSize + 1;
+        return written.size() == readBack.size() && readBack.size() >= end &&
+               written.compare(0, at, readBack, 0, at) == 0 &&
+               written.compare(end, TBytes::npos, readBack, end, TBytes::npos) == 0 &&
+               ClockCloseTo(readBack, at, pcNow);
+    }
+    return written == readBack;
+}
+
+std::string ReadValue(const TFleetCommand& command, const TBytes& data, TDateTime pcNow) {
+    switch (command.Item) {
+        case Item::VersionInfo: {
+            const size_t end = data.find('\0');
+            return GbkToUtf8(data.substr(0, end));
+        }
+        case Item::RtuClock: {
+            const TDateTime clock = ClockAt(data, 0);
+            return clock == 0 ? BytesToHexText(data, false)
+                              : SignedSeconds(MilliSecondsFrom(clock, pcNow));
+        }
+        default:
+            return BytesToHexText(data, false);
+    }
+}

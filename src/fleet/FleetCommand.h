@@ -1,0 +1,44 @@
+#pragma once
+// What a fleet job does at each station: one read, or one write proven by reading the item
+// back. The commands are those a service round over a district needs.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "protocol/ByteUtils.h"
+
+struct TFleetCommand {
+    std::string Name;   // as typed: "status", "set-clock", "options", ...
+    int Item = 0;       // the item written, or read
+    bool Write = false;
+    bool SetClock = false;  // the write carries the PC's clock, taken at each send
+    TBytes Data;            // the payload of a write (the clock's is made at each send)
+};
+
+// The command names, in the order the usage lists them.
+const std::vector<std::string>& FleetCommandNames();
+// `hex`: the payload typed after the name (writes of plans, options, params, alarms,
+// meters; without it those items are read). nullopt, with `error`, for a name or payload that
+// makes no command.
+std::optional<TFleetCommand> MakeFleetCommand(const std::string& name,
+                                              const std::optional<TBytes>& data,
+                                              std::string& error);
+
+// Where item 118 carries the clock (8 bytes: BCD date and time, weekday).
+size_t OptionsClockOffset();
+
+// How far a controller's clock may be from the PC's for a clock write to count as proven.
+inline constexpr int kClockToleranceMs = 2000;
+
+// Whether `readBack` (the item's data read after the write) proves the write of `written`,
+// `pcNow` being the PC's clock when the read-back arrived. Items that carry the clock (82,
+// and 118 with its clock part) prove it within kClockToleranceMs; the rest byte for byte.
+bool ProvesWrite(const TFleetCommand& command, const TBytes& written, const TBytes& readBack,
+                 TDateTime pcNow);
+
+// What a read says, as one text: the version's own text, the clock's difference from the PC
+// in whole seconds ("+3", "-120", "0"), the data in hex for the others.
+std::string ReadValue(const TFleetCommand& command, const TBytes& data, TDateTime pcNow);

@@ -57,6 +57,8 @@ public:
                 Option(word);
             } else if (word == "stations" && Options_.Commands.empty()) {
                 Stations();
+            } else if (word == "fleet" && Options_.Commands.empty()) {
+                Fleet();
             } else {
                 Command(word);
             }
@@ -204,8 +206,18 @@ private:
         if (Options_.Stations && Options_.Stations->Help) Options_.Help = true;
     }
 
+    // Everything after the word belongs to it.
+    void Fleet() {
+        const std::vector<std::string> rest(Args_.begin() + static_cast<std::ptrdiff_t>(At_ + 1),
+                                            Args_.end());
+        At_ = Args_.size();
+        Options_.Fleet = ParseFleetOptions(rest, Error_);
+    }
+
     void CheckWhole() {
-        if (Options_.Stations) {
+        if (Options_.Fleet) {
+            if (!Options_.Remote) Fail("fleet works over GPRS: give --remote");
+        } else if (Options_.Stations) {
             if (Serial_ || Options_.Remote)
                 Fail("stations needs no link: leave out --serial and --remote");
         } else if (Serial_ == Options_.Remote) {
@@ -252,6 +264,7 @@ std::string CliUsage() {
     return "Usage: rtu-cli [OPTION]... --serial PORT --address N COMMAND...\n"
            "  or:  rtu-cli [OPTION]... --remote --station NAME COMMAND...\n"
            "  or:  rtu-cli [--data-dir DIR] stations list|add|delete|import|export ...\n"
+           "  or:  rtu-cli [OPTION]... --remote fleet [FLEET OPTION]... COMMAND [HEXDATA]\n"
            "Reads and writes a generation-6 street-lamp controller over a serial line or\n"
            "through its GPRS terminal, and prints every reply as one JSON object a line.\n"
            "The status lines of the communication go to standard error.\n"
@@ -276,6 +289,24 @@ std::string CliUsage() {
            "  stations import FILE [--dry-run]\n"
            "                         add the stations of a CSV file, all or none; the\n"
            "                         problems one a line (\"第N行: ...\") on standard error\n"
+           "\n"
+           "Fleet (one command over many GPRS stations, in parallel; one JSON object a\n"
+           "line per station as it finishes, then a summary line):\n"
+           "  COMMAND                status | energy | version | clock | set-clock, or\n"
+           "                         plans | options | params | alarms | meters, read,\n"
+           "                         or written (and read back) with HEXDATA\n"
+           "  --stations SEL         all (GPRS stations, default), group:G, NAME,NAME...\n"
+           "                         or @FILE (one name a line)\n"
+           "  --parallel L           stations worked at the same time (default 32)\n"
+           "  --rate R               frames sent per second at most (default 10)\n"
+           "  --retries N            retries after no reply, 30 s then 120 s (default 2)\n"
+           "  --csv FILE             the results as CSV (UTF-8, CRLF)\n"
+           "  --resume FILE          work again the stations FILE does not show verified\n"
+           "                         (and write the results back to it)\n"
+           "  --dry-run              list the stations and the data, send nothing\n"
+           "  --wait S               seconds to wait for the terminals to register\n"
+           "  Outcomes: verified, accepted, refused, no reply, not registered, late,\n"
+           "  cancelled, skipped. Exit status 0 when none failed, 1 when some did.\n"
            "\n"
            "Exit status:\n"
            "  0 done, 1 a command got no reply or was refused (for stations: the station\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/FleetOptions.h"
 #include "cli/StationsCommand.h"
 #include "protocol/ByteUtils.h"
 
@@ -34,6 +35,8 @@ struct TCliOptions {
     bool Trace = false;  // every frame sent and received as a trace line on standard error
     // `stations ...`: the station list, without a link.
     std::optional<TStationsCommand> Stations;
+    // `fleet ...`: one command over many stations (remote only).
+    std::optional<TFleetOptions> Fleet;
     bool Help = false;
     bool Version = false;
 };

@@ -7,6 +7,7 @@
 #include "app/ProgramInfo.h"
 #include "cli/CliOptions.h"
 #include "cli/CommandRunner.h"
+#include "cli/FleetRunner.h"
 #include "stations/udiTest.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,10 @@ int main(int argc, char** argv) {
         if (options->Stations) {
             TIDataTest store(ProgramFolder(), PlaceListFile());
             return RunStationsCommand(*options->Stations, store, std::cout, std::cerr);
+        }
+        if (options->Fleet) {
+            TFleetRunner fleet(*options, std::cout, std::cerr);
+            return fleet.Run();
         }
         TCommandRunner runner(*options, std::cout, std::cerr);
         return runner.Run();

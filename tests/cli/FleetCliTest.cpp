@@ -1,0 +1,172 @@
+// rtu-cli fleet against several rtu-sim terminals, the real programs in a temporary data
+// folder: a group read where each cabinet answers with its own value (two of them at
+// controller address 1) and one has no terminal, the job's CSV and its resume, and a write
+// proven by reading it back.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "stations/StationBase.h"
+#include "stations/udiTest.h"
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#ifdef RTU_SIM_PATH
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int kGuardMs = 120000;  // a run that hangs is killed, never reached when all is well
+
+struct Cabinet {
+    std::string Name;
+    std::string Id;
+    int Address;
+    bool OnTheAir;  // its terminal runs
+};
+
+const std::vector<Cabinet> kCabinets = {
+    {"东一", "13800000101", 1, true},
+    {"东二", "13800000102", 1, true},
+    {"东三", "13800000103", 2, true},
+    {"东四", "13800000104", 1, false},
+};
+
+struct FleetRun {
+    int ExitCode = -1;
+    std::map<std::string, json> Stations;  // by name
+    json Summary;
+    std::string Err;
+};
+
+class FleetCli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TIDataTest store(Dir.Path());
+        for (const Cabinet& c : kCabinets) {
+            TStoredStation station;
+            station.Name = c.Name;
+            station.LinkKind = kLinkGprs;
+            station.PhoneNumber = c.Id;
+            station.RtuAddress = c.Address;
+            station.Group = "东区";
+            ASSERT_GT(store.AddStation(station), 0);
+            Dir.Write(c.Id + ".json", json{{"address", c.Address},
+                                           {"versionInfo", "版本" + c.Name}}
+                                          .dump());
+        }
+        ASSERT_GT(store.AddStation("西一", kLinkGprs, 0, "13800000105", 1), 0);
+    }
+
+    FleetRun Fleet(const std::vector<std::string>& words) {
+        std::vector<std::string> args = {RTU_CLI_PATH, "--data-dir", Dir.Path(), "--remote",
+                                         "--port", "0", "--send-gap", "0", "fleet"};
+        args.insert(args.end(), words.begin(), words.end());
+        std::vector<std::unique_ptr<ChildProcess>> sims;
+        const RunResult result = RunToEnd(args, kGuardMs, [&](const std::string& err) {
+            const std::string mark = "rtu-cli: listening on UDP port ";
+            const size_t at = err.find(mark);
+            if (!sims.empty() || at == std::string::npos || err.find('\n', at) == std::string::npos)
+                return;
+            const std::string port = std::to_string(std::stoi(err.substr(at + mark.size())));
+            for (const Cabinet& c : kCabinets) {
+                if (!c.OnTheAir) continue;
+                sims.push_back(std::make_unique<ChildProcess>(
+                    std::vector<std::string>{RTU_SIM_PATH, "--state", Dir / (c.Id + ".json"),
+                                             "--udp", "127.0.0.1:" + port, "--device-id", c.Id,
+                                             "--register-every", "1"},
+                    Dir / (c.Id + ".log")));
+            }
+        });
+        FleetRun run{result.ExitCode, {}, json(), result.Err};
+        std::istringstream out(result.Out);
+        for (std::string line; std::getline(out, line);) {
+            const json parsed = json::parse(line);
+            if (parsed.contains("summary")) {
+                run.Summary = parsed["summary"];
+            } else {
+                run.Stations[parsed["station"]] = parsed;
+            }
+        }
+        return run;
+    }
+    json SimState(const std::string& id) const { return json::parse(Dir.Read(id + ".json")); }
+
+    TempDir Dir;
+};
+
+TEST_F(FleetCli, AGroupReadGivesEachCabinetItsOwnValueAndResumesFromItsCsv) {
+    const std::string csv = Dir / "version.csv";
+    const FleetRun run = Fleet({"--stations", "group:东区", "--wait", "3", "--csv", csv, "version"});
+    EXPECT_EQ(run.ExitCode, 1) << run.Err;
+    ASSERT_EQ(run.Stations.size(), 4u) << run.Err;
+    for (const Cabinet& c : kCabinets) {
+        SCOPED_TRACE(c.Name);
+        const json& line = run.Stations.at(c.Name);
+        EXPECT_EQ(line["device_id"], c.Id);
+        EXPECT_EQ(line["address"], c.Address);
+        if (c.OnTheAir) {
+            EXPECT_EQ(line["outcome"], "verified");
+            EXPECT_EQ(line["value"], "版本" + c.Name);
+            EXPECT_EQ(line["attempts"], 1);
+        } else {
+            EXPECT_EQ(line["outcome"], "not registered");
+        }
+        // RFC 3339 with milliseconds and the offset.
+        EXPECT_EQ(line["ended"].get<std::string>().size(), 29u) << line["ended"];
+    }
+    EXPECT_EQ(run.Summary["verified"], 3);
+    EXPECT_EQ(run.Summary["not registered"], 1);
+    EXPECT_EQ(run.Summary["no reply"], 0);
+    EXPECT_GT(run.Summary["seconds"].get<double>(), 0.0);
+    const std::string file = Dir.Read("version.csv");
+    ASSERT_TRUE(file.starts_with("\xEF\xBB\xBFstation,number,device_id")) << file;
+    EXPECT_NE(file.find("\r\n东一,1,13800000101,1,verified,1,"), std::string::npos) << file;
+
+    // Resumed: only the station not verified is worked again; the file keeps the others.
+    const FleetRun again = Fleet({"--resume", csv, "--wait", "1", "version"});
+    EXPECT_EQ(again.ExitCode, 1) << again.Err;
+    ASSERT_EQ(again.Stations.size(), 1u) << again.Err;
+    EXPECT_EQ(again.Stations.begin()->first, "东四");
+    const std::string resumed = Dir.Read("version.csv");
+    for (const Cabinet& c : kCabinets) EXPECT_NE(resumed.find(c.Name + ","), std::string::npos);
+}
+
+TEST_F(FleetCli, AWriteIsReadBackAndUsageErrorsSayWhy) {
+    const FleetRun run =
+        Fleet({"--stations", "东一,东三", "--parallel", "2", "alarms", "01E6B402"});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err;
+    for (const char* name : {"东一", "东三"}) {
+        ASSERT_TRUE(run.Stations.count(name)) << run.Err;
+        EXPECT_EQ(run.Stations.at(name)["outcome"], "verified") << name;
+        EXPECT_EQ(run.Stations.at(name)["value"], "01E6B402") << name;
+    }
+    EXPECT_EQ(SimState("13800000101")["warningParameters"], "01 E6 B4 02");
+    EXPECT_EQ(SimState("13800000103")["warningParameters"], "01 E6 B4 02");
+
+    struct Case {
+        std::vector<std::string> Words;
+        std::string Error;
+    };
+    const std::vector<Case> cases = {
+        {{"--stations", "南一", "status"}, "rtu-cli: no stored station is named \"南一\""},
+        {{"status", "01"}, "rtu-cli: fleet status takes no data"},
+        {{"--rate", "0", "status"}, "rtu-cli: --rate wants a number from 1 to 1000, not \"0\""},
+    };
+    for (const Case& c : cases) {
+        const FleetRun bad = Fleet(c.Words);
+        EXPECT_EQ(bad.ExitCode, 2) << c.Error;
+        EXPECT_NE(bad.Err.find(c.Error), std::string::npos) << bad.Err;
+    }
+}
+
+}  // namespace
+
+#endif

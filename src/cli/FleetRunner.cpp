@@ -139,6 +139,13 @@ int TFleetRunner::Run() {
         if (station.Stored.LinkKind == kLinkGprs) waiting.insert(station.Number);
     }
     store.ClearIpRoutes(numbers);
+    // From here on SIGINT ends the run cleanly: the wait stops, the job is cancelled.
+    gInterrupted = false;
+    const auto previous = std::signal(SIGINT, Interrupt);
+    struct TRestore {
+        decltype(previous) Handler;
+        ~TRestore() { std::signal(SIGINT, Handler); }
+    } restore{previous};
     if (!StartLink()) return kExitNoLink;
     Err_ << "rtu-cli: listening on UDP port " << UdpServerPort() << std::endl;
     const int waitSeconds = Fleet_.WaitSeconds.value_or(Options_.WaitSeconds);
@@ -148,7 +155,7 @@ int TFleetRunner::Run() {
                 TStoredStation stored;
                 return store.ReadStation(number, stored) && !stored.IpAddress.empty();
             });
-            return waiting.empty();
+            return waiting.empty() || gInterrupted.load();
         },
         waitSeconds * 1000);
 
@@ -163,8 +170,6 @@ int TFleetRunner::Run() {
                   [&store](int number, TStoredStation& stored) {
                       return store.ReadStation(number, stored);
                   });
-    gInterrupted = false;
-    const auto previous = std::signal(SIGINT, Interrupt);
     job.Start();
     bool cancelled = false;
     const auto printFresh = [&] {
@@ -189,7 +194,6 @@ int TFleetRunner::Run() {
         }
     }
     printFresh();
-    std::signal(SIGINT, previous);
     const TDateTime first = job.FirstSentAt();
     const double seconds = first == 0 ? 0.0 : MilliSecondsFrom(Now(), first) / 1000.0;
     const std::vector<TFleetResult> results = job.Results();

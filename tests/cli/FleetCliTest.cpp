@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <thread>
+
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -38,6 +43,15 @@ const std::vector<Cabinet> kCabinets = {
     {"东三", "13800000103", 2, true},
     {"东四", "13800000104", 1, false},
 };
+
+// Polls `done` every 20 ms until it holds or the guard time has passed.
+bool WaitFor(const std::function<bool()>& done) {
+    for (int waited = 0; waited < kGuardMs; waited += 20) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
 
 struct FleetRun {
     int ExitCode = -1;
@@ -165,6 +179,24 @@ TEST_F(FleetCli, AWriteIsReadBackAndUsageErrorsSayWhy) {
         EXPECT_EQ(bad.ExitCode, 2) << c.Error;
         EXPECT_NE(bad.Err.find(c.Error), std::string::npos) << bad.Err;
     }
+}
+
+TEST_F(FleetCli, SigintEndsTheRunCleanlyWithEveryStationCancelled) {
+    // No terminal comes: the run waits for registrations until it is interrupted.
+    ChildProcess cli({RTU_CLI_PATH, "--data-dir", Dir.Path(), "--remote", "--port", "0", "fleet",
+                      "--stations", "东四,西一", "--wait", "100", "status"},
+                     Dir / "cli.log");
+    ASSERT_TRUE(WaitFor([&] {
+        return Dir.Read("cli.log").find("listening on UDP port") != std::string::npos;
+    }));
+    cli.Signal(SIGINT);
+    std::vector<json> lines;
+    for (std::string line; !(line = cli.ReadLine(kGuardMs)).empty();) lines.push_back(json::parse(line));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]["outcome"], "cancelled");
+    EXPECT_EQ(lines[1]["outcome"], "cancelled");
+    EXPECT_EQ(lines[2]["summary"]["cancelled"], 2);
+    EXPECT_EQ(lines[2]["summary"]["seconds"], 0.0);  // nothing was sent
 }
 
 }  // namespace

@@ -177,6 +177,21 @@ TEST_F(FleetJobTest, AReadJobGetsEachCabinetsOwnValueThoughTheyShareAddressOne) 
     EXPECT_TRUE(View.Outcomes.empty());
 }
 
+TEST_F(FleetJobTest, TheWindowsOwnStationIsSkippedNotTalkedTo) {
+    FakeCabinet& windows = AddCabinet("窗口柜", "13800000061", 1);
+    AddCabinet("其他柜", "13800000062", 1);
+    TFleetJob job(Command("status"), Stations({"窗口柜", "其他柜"}), Settings, Road,
+                  [](int number, TStoredStation& stored) {
+                      return LocalStore()->ReadStation(number, stored);
+                  },
+                  [this] { return Numbers.at("窗口柜"); });
+    const auto results = Run(job);
+    EXPECT_EQ(results.at("窗口柜").Outcome, TFleetOutcome::Skipped);
+    EXPECT_EQ(results.at("窗口柜").Value, "the window's station");
+    EXPECT_TRUE(windows.Requests.empty());
+    EXPECT_EQ(results.at("其他柜").Outcome, TFleetOutcome::Verified);
+}
+
 TEST_F(FleetJobTest, WritesAreProvenByReadingThemBack) {
     FakeCabinet& alarms = AddCabinet("报警柜", "13800000011", 1);
     FakeCabinet& meters = AddCabinet("电表柜", "13800000012", 1);

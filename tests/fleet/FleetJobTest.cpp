@@ -65,6 +65,8 @@ class FleetJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteWholeFile(SettingsFile(), "[System]\r\nServerPort=0\r\n");
+        // The clock outlives the sender that reads it.
+        if (ManualStart != 0) Manual = std::make_unique<TScopedManualClock>(ManualStart);
         SetMainThread(&Bridge);
         InitSystem();
         ResetCommSlots();
@@ -83,6 +85,7 @@ protected:
         RemoteMode = false;
         UseDirectModeTiming();
         SetFleetRate(10);
+        Manual.reset();
     }
 
     // A stored GPRS station with its cabinet, registered.
@@ -143,6 +146,8 @@ protected:
         return std::find(View.Lines.begin(), View.Lines.end(), line) != View.Lines.end();
     }
 
+    TDateTime ManualStart = 0;  // a manual clock from this time on, when set
+    std::unique_ptr<TScopedManualClock> Manual;
     TempDir Dir;
     TScopedProgramFolder Folder{Dir.Path()};
     RecordingCommView View;
@@ -151,6 +156,13 @@ protected:
     TFleetSettings Settings;
     std::map<std::string, int> Numbers;
     std::map<std::string, std::unique_ptr<FakeCabinet>> Cabinets;
+};
+
+// The same with the program's clock in the test's hand: time-outs without waiting.
+class FleetJobOnAManualClock : public FleetJobTest {
+protected:
+    FleetJobOnAManualClock() { ManualStart = EncodeDateTime(2026, 12, 13, 20, 0, 0); }
+    TManualClock& Clock() { return Manual->Clock(); }
 };
 
 TEST_F(FleetJobTest, AReadJobGetsEachCabinetsOwnValueThoughTheyShareAddressOne) {
@@ -248,8 +260,7 @@ TEST_F(FleetJobTest, AWriteIsVerifiedOnlyWhenTheReadBackShowsIt) {
     }
 }
 
-TEST_F(FleetJobTest, ASilentCabinetEndsWithoutReplyAfterItsRetriesAndAMissingAckRestartsTheItem) {
-    TScopedManualClock clock(EncodeDateTime(2026, 12, 13, 20, 0, 0));
+TEST_F(FleetJobOnAManualClock, ASilentCabinetEndsWithoutReplyAfterItsRetriesAndAMissingAckRestartsTheItem) {
     SetFleetRate(1000);
     FakeCabinet& silent = AddCabinet("无声柜", "13800000031", 1);
     FakeCabinet& lossy = AddCabinet("丢包柜", "13800000032", 1);
@@ -261,24 +272,24 @@ TEST_F(FleetJobTest, ASilentCabinetEndsWithoutReplyAfterItsRetriesAndAMissingAck
     auto job = MakeJob(Command("meters", commands), {"无声柜", "丢包柜"});
     job->Start();
     ASSERT_TRUE(RunUntil([&] { return silent.Requests.size() == 1 && lossy.Requests.size() == 2; }));
-    clock.Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
+    Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
     ASSERT_TRUE(RunUntil([&] { return job->RetriesPending() == 2; }));
     // The first retry waits 30 s.
-    clock.Clock().AdvanceMilliSeconds(29000);
+    Clock().AdvanceMilliSeconds(29000);
     Bridge.RunUntil([] { return false; }, 200);
     EXPECT_EQ(silent.Requests.size(), 1u);
-    clock.Clock().AdvanceMilliSeconds(1000);
+    Clock().AdvanceMilliSeconds(1000);
     ASSERT_TRUE(RunUntil([&] { return silent.Requests.size() == 2; }));
     ASSERT_TRUE(RunUntil([&] { return job->Results().size() == 1; }));
-    clock.Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
+    Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
     ASSERT_TRUE(RunUntil([&] { return job->RetriesPending() == 1; }));
     // The second waits 120 s.
-    clock.Clock().AdvanceMilliSeconds(119000);
+    Clock().AdvanceMilliSeconds(119000);
     Bridge.RunUntil([] { return false; }, 200);
     EXPECT_EQ(silent.Requests.size(), 2u);
-    clock.Clock().AdvanceMilliSeconds(1000);
+    Clock().AdvanceMilliSeconds(1000);
     ASSERT_TRUE(RunUntil([&] { return silent.Requests.size() == 3; }));
-    clock.Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
+    Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
     ASSERT_TRUE(RunUntil([&] { return job->Finished(); }));
 
     const auto results = ByName(job->Results());
@@ -375,8 +386,7 @@ struct AttributionCase {
     TFleetOutcome Outcome;
 };
 
-TEST_F(FleetJobTest, EveryReplyGoesToTheStationWhoseTerminalBroughtIt) {
-    TScopedManualClock clock(EncodeDateTime(2026, 12, 13, 21, 0, 0));
+TEST_F(FleetJobOnAManualClock, EveryReplyGoesToTheStationWhoseTerminalBroughtIt) {
     SetFleetRate(1000);
     const std::vector<AttributionCase> cases = {
         {"甲", TBehaviour::Answers, TFleetOutcome::Verified},
@@ -432,7 +442,7 @@ TEST_F(FleetJobTest, EveryReplyGoesToTheStationWhoseTerminalBroughtIt) {
     neighbour.SendFrame(late.Held[0]);
     ASSERT_TRUE(RunUntil([&] { return HasLine("从控制点庚收到了" + CatalogueName(Item::VersionInfo) + "数据."); }));
     // The held reply comes after the time-out, before the retry.
-    clock.Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
+    Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
     ASSERT_TRUE(RunUntil([&] { return job->RetriesPending() == 1; }));
     late.ReleaseHeld();
     ASSERT_TRUE(RunUntil([&] { return job->Finished(); }));

@@ -328,6 +328,11 @@ void TFleetJob::Advance(size_t index, TDateTime now) {
         SetWaitingRetry(index, false);
         lane.TimedOut.clear();
         ++lane.Result.Attempts;
+        // The terminal may have registered anew meanwhile: the retry goes where it is now.
+        TStoredStation stored;
+        if (ReadStation_ && ReadStation_(lane.Result.Number, stored) &&
+            !stored.IpAddress.empty() && stored.IpPort > 0)
+            lane.Route = {stored.IpAddress, stored.IpPort, stored.PhoneNumber};
         Publish(index);
     }
     if (!QuietOver(index, now)) return;

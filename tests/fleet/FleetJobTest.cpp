@@ -301,6 +301,28 @@ TEST_F(FleetJobOnAManualClock, ASilentCabinetEndsWithoutReplyAfterItsRetriesAndA
                                                               "170:P2/2", "170:G"}));
 }
 
+TEST_F(FleetJobOnAManualClock, ARetryGoesWhereTheTerminalHasRegisteredSince) {
+    FakeCabinet& before = AddCabinet("移动柜", "13800000071", 1);
+    before.Mode = FakeCabinet::TMode::Silent;
+    auto job = MakeJob(Command("version"), {"移动柜"});
+    job->Start();
+    ASSERT_TRUE(RunUntil([&] { return before.Requests.size() == 1; }));
+    Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
+    ASSERT_TRUE(RunUntil([&] { return job->RetriesPending() == 1; }));
+    // The same terminal, heard from a new port (the carrier's NAT moved it).
+    FakeCabinet after(Bridge, "13800000071", 1);
+    after.State.VersionInfo = "V-移动柜";
+    after.Register(UdpServerPort());
+    ASSERT_TRUE(RunUntil([&] { return after.RegistrationReplies == 2; }));
+    Clock().AdvanceMilliSeconds(30000);
+    ASSERT_TRUE(RunUntil([&] { return job->Finished(); }));
+    const TFleetResult result = job->Results().at(0);
+    EXPECT_EQ(result.Outcome, TFleetOutcome::Verified);
+    EXPECT_EQ(result.Attempts, 2);
+    EXPECT_EQ(before.Requests.size(), 1u);
+    EXPECT_EQ(after.Requests.size(), 1u);
+}
+
 TEST_F(FleetJobTest, CancelStartsNoNewStationAndFinishesAStartedWrite) {
     FakeCabinet& first = AddCabinet("一号柜", "13800000041", 1);
     FakeCabinet& second = AddCabinet("二号柜", "13800000042", 1);

@@ -170,8 +170,10 @@ int TFleetRunner::Run() {
                   [&store](int number, TStoredStation& stored) {
                       return store.ReadStation(number, stored);
                   });
+    // Interrupted while waiting: the job starts cancelled, so that no station is tried.
+    bool cancelled = gInterrupted.load();
+    if (cancelled) job.Cancel();
     job.Start();
-    bool cancelled = false;
     const auto printFresh = [&] {
         for (const TFleetResult& result : job.TakeResults())
             Out_ << ResultJson(result).dump() << std::endl;

@@ -278,6 +278,8 @@ void TFleetJob::StartStations(TDateTime now) {
 
 void TFleetJob::StartStation(size_t index, const TFleetStation& station, TDateTime now) {
     TLane& lane = *Lanes_[index];
+    // The session goes before the station it refers to.
+    lane.Session.reset();
     lane = TLane();
     lane.Result = ResultOf(station, now);
     TFleetResult& result = lane.Result;

@@ -293,9 +293,9 @@ void TCity::Run(const std::atomic<bool>& stop) {
             Serve(k);
         }
         ServeDueTimers();
-        if (TSimController::SystemSteadyMs() >= nextSummary) {
+        if (const std::int64_t after = TSimController::SystemSteadyMs(); after >= nextSummary) {
             WriteSummary();
-            nextSummary += kSummaryMs;
+            nextSummary = after + kSummaryMs;
         }
     }
 }

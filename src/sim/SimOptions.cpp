@@ -84,6 +84,22 @@ bool SetRoad(TSimOptions& o, TSimOptions::TRoad road) {
     return true;
 }
 
+// An option whose value is a path or another text that must not be empty.
+TValueOption Text(std::string TSimOptions::*field) {
+    return [field](TSimOptions& o, const std::string& v) {
+        o.*field = v;
+        return !v.empty();
+    };
+}
+
+// An option whose value is a device ID.
+TValueOption DeviceIdIn(std::string TSimOptions::*field) {
+    return [field](TSimOptions& o, const std::string& v) {
+        o.*field = v;
+        return IsDeviceId(v);
+    };
+}
+
 const std::map<std::string, TValueOption>& ValueOptions() {
     using R = TSimOptions::TRoad;
     static const std::map<std::string, TValueOption> options = {
@@ -96,11 +112,7 @@ const std::map<std::string, TValueOption>& ValueOptions() {
              o.SerialPath = v;
              return SetRoad(o, R::Serial) && !v.empty();
          }},
-        {"--device-id",
-         [](TSimOptions& o, const std::string& v) {
-             o.DeviceId = v;
-             return IsDeviceId(v);
-         }},
+        {"--device-id", DeviceIdIn(&TSimOptions::DeviceId)},
         {"--register-every",
          [](TSimOptions& o, const std::string& v) {
              return ToInt(v, 0, 86400, o.RegisterEverySec);
@@ -114,36 +126,20 @@ const std::map<std::string, TValueOption>& ValueOptions() {
              o.Address = a;
              return true;
          }},
-        {"--state",
-         [](TSimOptions& o, const std::string& v) {
-             o.StateFile = v;
-             return !v.empty();
-         }},
-        {"--journal",
-         [](TSimOptions& o, const std::string& v) {
-             o.JournalFile = v;
-             return !v.empty();
-         }},
+        {"--state", Text(&TSimOptions::StateFile)},
+        {"--journal", Text(&TSimOptions::JournalFile)},
         {"--terminals",
          [](TSimOptions& o, const std::string& v) {
              return ToInt(v, 1, kMaxTerminals, o.Terminals);
          }},
-        {"--first-device-id",
-         [](TSimOptions& o, const std::string& v) {
-             o.FirstDeviceId = v;
-             return IsDeviceId(v);
-         }},
+        {"--first-device-id", DeviceIdIn(&TSimOptions::FirstDeviceId)},
         {"--addresses",
          [](TSimOptions& o, const std::string& v) {
              return ToAddressRange(v, o.FirstAddress, o.LastAddress);
          }},
         {"--spread",
          [](TSimOptions& o, const std::string& v) { return ToInt(v, 0, 86400, o.SpreadSec); }},
-        {"--export-stations",
-         [](TSimOptions& o, const std::string& v) {
-             o.ExportStations = v;
-             return !v.empty();
-         }},
+        {"--export-stations", Text(&TSimOptions::ExportStations)},
         {"--drop", [](TSimOptions& o, const std::string& v) { return ToShare(v, o.Faults.Drop); }},
         {"--bad-crc",
          [](TSimOptions& o, const std::string& v) { return ToShare(v, o.Faults.BadCrc); }},

@@ -144,12 +144,12 @@ void WriteFile(const std::string& path, const std::string& text) {
 
 int RunCity(const TSimOptions& options) {
     const TCityPlan plan = TCityPlan::Of(options);
-    if (!plan.StateDir.empty() && ::mkdir(plan.StateDir.c_str(), 0755) != 0 && errno != EEXIST)
-        throw std::runtime_error("cannot make " + plan.StateDir + ": " + std::strerror(errno));
     if (options.Road == TSimOptions::TRoad::None) {
         WriteFile(options.ExportStations, FormatStationsCsv(CityStations(plan)));
         return 0;
     }
+    if (!plan.StateDir.empty() && ::mkdir(plan.StateDir.c_str(), 0755) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot make " + plan.StateDir + ": " + std::strerror(errno));
     const std::unique_ptr<TJournal> journal = OpenJournal(options);
     TCity city(plan, std::cerr, journal.get());
     if (!options.ExportStations.empty())

@@ -230,6 +230,28 @@ TEST(City, JournalHasALinePerControllerFrameAndNoneForRegistrations) {
     }
 }
 
+TEST(City, FrameLinesOnlyWhenAskedForAndNamedAfterTheTerminal) {
+    for (const bool lines : {false, true}) {
+        Server pc;
+        TCityPlan plan = Plan(2, pc.Socket.Port());
+        plan.FrameLines = lines;
+        RunningCity city(plan);
+        ASSERT_TRUE(pc.Socket.SendTo(
+            "127.0.0.1", city.Port(1),
+            Envelope(city.Id(1), Request(Frame::kReadKind, 2, Item::RtuClock))));
+        TBytes reply;
+        ASSERT_TRUE(pc.ReceiveDataFrom(city.Port(1), reply));
+        city.Join();
+        const std::string log = city.Log.str();
+        EXPECT_EQ(log.find(" 13800000002 RX RTU时钟 FA 00 02 ") != std::string::npos, lines) << log;
+        EXPECT_EQ(log.find(" 13800000002 TX RTU时钟 FA 02 00 ") != std::string::npos, lines) << log;
+        // The city's own line names what it plays either way.
+        EXPECT_NE(log.find(" -- 2 terminals 13800000001..13800000002 at addresses 1..10"),
+                  std::string::npos)
+            << log;
+    }
+}
+
 TEST(City, SignalledAlarmsComeFromTheTerminalsInTurn) {
     Server pc;
     RunningCity city(Plan(2, pc.Socket.Port()));

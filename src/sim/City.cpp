@@ -12,8 +12,8 @@
 #include <stdexcept>
 
 #include "platform/Clock.h"
-#include "stations/StationBase.h"
 #include "sim/Journal.h"
+#include "stations/StationBase.h"
 
 namespace {
 
@@ -75,8 +75,8 @@ TCityPlan TCityPlan::Of(const TSimOptions& o) {
 }
 
 std::string TCityPlan::DeviceId(int k) const {
-    return PadLeft(std::to_string(std::stoull(FirstDeviceId) + static_cast<unsigned>(k)),
-                   kIdWidth, '0');
+    return PadLeft(std::to_string(std::stoull(FirstDeviceId) + static_cast<unsigned>(k)), kIdWidth,
+                   '0');
 }
 
 int TCityPlan::Address(int k) const {
@@ -247,19 +247,26 @@ void TCity::TakeWake() {
 }
 
 void TCity::WriteSummary() {
-    std::uint64_t registrations = 0, in = 0, out = 0;
+    std::uint64_t registrations = 0, in = 0, out = 0, failures = 0;
     for (const auto& terminal : Terminals_) {
         registrations += terminal->Road().Registrations();
         in += terminal->Log().FramesIn();
         out += terminal->Log().FramesOut();
+        failures += terminal->Road().SendFailures();
     }
+    // The terminals' own lines, which would tell of a failed send, are mostly off.
+    const std::string failed =
+        failures > SendFailures_
+            ? ", " + std::to_string(failures - SendFailures_) + " datagrams not sent"
+            : "";
     Log_.Note("last minute: " + std::to_string(registrations - Registrations_) +
               " registrations, " + std::to_string(in - FramesIn_) + " frames in, " +
-              std::to_string(out - FramesOut_) + " frames out (" + std::to_string(Size()) +
-              " terminals)");
+              std::to_string(out - FramesOut_) + " frames out" + failed + " (" +
+              std::to_string(Size()) + " terminals)");
     Registrations_ = registrations;
     FramesIn_ = in;
     FramesOut_ = out;
+    SendFailures_ = failures;
 }
 
 void TCity::Run(const std::atomic<bool>& stop) {

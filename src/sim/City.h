@@ -35,7 +35,7 @@ struct TCityPlan {
     int Port = 0;
     int SpreadSec = 10;  // the first registrations spread evenly over this time
     int RegisterEverySec = 60;
-    TFaultOptions Faults;  // for every terminal, each drawing from its own seed
+    TFaultOptions Faults;     // for every terminal, each drawing from its own seed
     bool FrameLines = false;  // every terminal logs its frames
 
     static TCityPlan Of(const TSimOptions& options);
@@ -133,5 +133,5 @@ private:
     std::atomic<bool> AlarmWanted_{false};
     int NextAlarm_ = 0;
     // Totals at the last summary.
-    std::uint64_t Registrations_ = 0, FramesIn_ = 0, FramesOut_ = 0;
+    std::uint64_t Registrations_ = 0, FramesIn_ = 0, FramesOut_ = 0, SendFailures_ = 0;
 };

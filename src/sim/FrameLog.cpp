@@ -36,8 +36,8 @@ void TFrameLog::Sent(const TBytes& frame) {
 void TFrameLog::Frame(const char* direction, const TBytes& frame, bool received) {
     if (Journal_ != nullptr)
         Journal_->Write(TJournal::EntryOf(frame, received, TimeStamp_, DeviceId_));
-    if (Out_ != nullptr) Write(std::string(direction) + " " + ItemOf(frame) + " " +
-                               BytesToHexText(frame));
+    if (Out_ != nullptr)
+        Write(std::string(direction) + " " + ItemOf(frame) + " " + BytesToHexText(frame));
 }
 
 void TFrameLog::Note(const std::string& text) {

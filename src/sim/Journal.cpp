@@ -72,6 +72,7 @@ std::string TJournal::Line(const TJournalEntry& e) {
     return std::string("{\"time\": ") + time + ", \"device_id\": \"" + Digits(e.DeviceId) +
            "\", \"address\": " + std::to_string(e.Address) + ", \"dir\": \"" +
            (e.Received ? "rx" : "tx") + "\", \"item\": " + std::to_string(e.Item) +
-           ", \"packet\": " + std::to_string(e.Packet) + ", \"packets\": " +
-           std::to_string(e.Packets) + ", \"write\": " + (e.Write ? "true" : "false") + "}";
+           ", \"packet\": " + std::to_string(e.Packet) +
+           ", \"packets\": " + std::to_string(e.Packets) +
+           ", \"write\": " + (e.Write ? "true" : "false") + "}";
 }

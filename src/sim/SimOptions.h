@@ -18,7 +18,7 @@ struct TSimOptions {
     int BaudRate = 9600;
     std::optional<int> Address;  // overrides the state's
     bool TimeStamp = false;      // GPRS always has one
-    std::string StateFile;  // with Terminals: a folder, one file per terminal
+    std::string StateFile;       // with Terminals: a folder, one file per terminal
     TFaultOptions Faults;
     std::string JournalFile;
 

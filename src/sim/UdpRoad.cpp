@@ -76,9 +76,10 @@ TUdpRoad::TUdpRoad(const std::string& host, int port, const std::string& deviceI
 }
 
 void TUdpRoad::SendTo(const std::string& address, int port, const TBytes& bytes) {
-    if (!Socket_.SendTo(address, port, bytes))
-        Controller_.Log().Note("send to " + address + ":" + std::to_string(port) + " failed (" +
-                               std::to_string(Socket_.LastError()) + ")");
+    if (Socket_.SendTo(address, port, bytes)) return;
+    ++SendFailures_;
+    Controller_.Log().Note("send to " + address + ":" + std::to_string(port) + " failed (" +
+                           std::to_string(Socket_.LastError()) + ")");
 }
 
 void TUdpRoad::Send(const TBytes& bytes) {

@@ -46,6 +46,8 @@ public:
     const std::string& DeviceId() const { return Id_; }
     // Registrations sent so far.
     std::uint64_t Registrations() const { return Registrations_; }
+    // Datagrams the system refused to send so far.
+    std::uint64_t SendFailures() const { return SendFailures_; }
 
     // The first registration at the steady time `firstMs` rather than at once, and each
     // interval after it moved by up to a tenth either way, drawn from `jitterSeed`: terminals
@@ -82,5 +84,6 @@ private:
     bool Jitter_ = false;
     std::minstd_rand JitterRandom_;
     std::uint64_t Registrations_ = 0;
+    std::uint64_t SendFailures_ = 0;
     TSimController& Controller_;
 };

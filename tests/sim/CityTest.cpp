@@ -142,9 +142,9 @@ TEST(City, TerminalsRegisterFromTheirOwnPortsInTurnAndAgain) {
     }
     ASSERT_GE(order.size(), 4u);
     // Consecutive identifiers across the hundreds, 11 digits, the first round in index order.
-    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 4),
-              (std::vector<std::string>{"13800000099", "13800000100", "13800000101",
-                                        "13800000102"}));
+    EXPECT_EQ(
+        std::vector<std::string>(order.begin(), order.begin() + 4),
+        (std::vector<std::string>{"13800000099", "13800000100", "13800000101", "13800000102"}));
     std::set<int> ports;
     for (const auto& [id, port] : portOf) ports.insert(port);
     EXPECT_EQ(ports.size(), 4u);
@@ -160,9 +160,9 @@ TEST(City, EachTerminalsControllerAnswersAloneAndKeepsItsOwnState) {
     plan.LastAddress = 8;  // terminals 0 and 2 are both controller 7, terminal 1 is 8
     RunningCity city(plan);
     const auto readSaving = [&](int k, int address) {
-        EXPECT_TRUE(pc.Socket.SendTo("127.0.0.1", city.Port(k),
-                                     Envelope(city.Id(k), Request(Frame::kReadKind, address,
-                                                                  Item::AutoSaveInterval))));
+        EXPECT_TRUE(pc.Socket.SendTo(
+            "127.0.0.1", city.Port(k),
+            Envelope(city.Id(k), Request(Frame::kReadKind, address, Item::AutoSaveInterval))));
         TBytes bytes;
         if (!pc.ReceiveDataFrom(city.Port(k), bytes)) return -1;
         const TBytes reply = ReplyIn(bytes);
@@ -172,10 +172,10 @@ TEST(City, EachTerminalsControllerAnswersAloneAndKeepsItsOwnState) {
     };
     const int before = readSaving(2, 7);
     ASSERT_GE(before, 0);
-    ASSERT_TRUE(pc.Socket.SendTo(
-        "127.0.0.1", city.Port(0),
-        Envelope(city.Id(0), Request(Frame::kWriteKind, 7, Item::AutoSaveInterval,
-                                     TBytes(1, static_cast<char>(before + 9))))));
+    ASSERT_TRUE(
+        pc.Socket.SendTo("127.0.0.1", city.Port(0),
+                         Envelope(city.Id(0), Request(Frame::kWriteKind, 7, Item::AutoSaveInterval,
+                                                      TBytes(1, static_cast<char>(before + 9))))));
     TBytes ack;
     ASSERT_TRUE(pc.ReceiveDataFrom(city.Port(0), ack));
     EXPECT_EQ(Frame::ReplyKind(ReplyIn(ack), 0), Frame::kWriteKind);
@@ -236,9 +236,9 @@ TEST(City, FrameLinesOnlyWhenAskedForAndNamedAfterTheTerminal) {
         TCityPlan plan = Plan(2, pc.Socket.Port());
         plan.FrameLines = lines;
         RunningCity city(plan);
-        ASSERT_TRUE(pc.Socket.SendTo(
-            "127.0.0.1", city.Port(1),
-            Envelope(city.Id(1), Request(Frame::kReadKind, 2, Item::RtuClock))));
+        ASSERT_TRUE(
+            pc.Socket.SendTo("127.0.0.1", city.Port(1),
+                             Envelope(city.Id(1), Request(Frame::kReadKind, 2, Item::RtuClock))));
         TBytes reply;
         ASSERT_TRUE(pc.ReceiveDataFrom(city.Port(1), reply));
         city.Join();
@@ -314,7 +314,8 @@ TEST(City, StationListMatchesTheCityAndReadsBack) {
                                                 std::end(kStationCsvColumns)));
     using Row = std::vector<std::string>;
     EXPECT_EQ(rows[1], (Row{"模拟控制柜0001", "250", "13800000001", "GPRS网络", "", "模拟片区1"}));
-    EXPECT_EQ(rows[2], (Row{"模拟控制柜0002", "251", "13800000002", "GPRS网络", "1 3", "模拟片区1"}));
+    EXPECT_EQ(rows[2],
+              (Row{"模拟控制柜0002", "251", "13800000002", "GPRS网络", "1 3", "模拟片区1"}));
     EXPECT_EQ(rows[6], (Row{"模拟控制柜0006", "250", "13800000006", "GPRS网络", "", "模拟片区1"}));
     EXPECT_EQ(rows[101],
               (Row{"模拟控制柜0101", "250", "13800000101", "GPRS网络", "", "模拟片区2"}));
@@ -329,8 +330,8 @@ TEST(City, StateFilesAreNamedAfterTheTerminalsAndKeepWrites) {
         RunningCity city(plan);
         ASSERT_TRUE(pc.Socket.SendTo(
             "127.0.0.1", city.Port(1),
-            Envelope(city.Id(1), Request(Frame::kWriteKind, 2, Item::AutoSaveInterval,
-                                         TBytes(1, '\x2A')))));
+            Envelope(city.Id(1),
+                     Request(Frame::kWriteKind, 2, Item::AutoSaveInterval, TBytes(1, '\x2A')))));
         TBytes ack;
         ASSERT_TRUE(pc.ReceiveDataFrom(city.Port(1), ack));
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "protocol/Catalogue.h"
+#include "sim/Journal.h"
 
 namespace {
 
@@ -16,20 +17,36 @@ std::string ItemOf(const TBytes& frame) {
 
 }  // namespace
 
-std::string TFrameLog::FrameLine(const std::string& direction, const TBytes& frame) {
-    return Stamp() + " " + direction + " " + ItemOf(frame) + " " + BytesToHexText(frame);
+void TFrameLog::KeepJournal(TJournal* journal, std::string deviceId, bool timeStamp) {
+    Journal_ = journal;
+    DeviceId_ = std::move(deviceId);
+    TimeStamp_ = timeStamp;
 }
 
-void TFrameLog::Frame(const char* direction, const TBytes& frame) {
-    Write(FrameLine(direction, frame));
+void TFrameLog::Received(const TBytes& frame) {
+    FramesIn_.fetch_add(1, std::memory_order_relaxed);
+    Frame("RX", frame, true);
+}
+
+void TFrameLog::Sent(const TBytes& frame) {
+    FramesOut_.fetch_add(1, std::memory_order_relaxed);
+    Frame("TX", frame, false);
+}
+
+void TFrameLog::Frame(const char* direction, const TBytes& frame, bool received) {
+    if (Journal_ != nullptr)
+        Journal_->Write(TJournal::EntryOf(frame, received, TimeStamp_, DeviceId_));
+    if (Out_ != nullptr)
+        Write(std::string(direction) + " " + ItemOf(frame) + " " + BytesToHexText(frame));
 }
 
 void TFrameLog::Note(const std::string& text) {
-    Write(Stamp() + " -- " + text);
+    if (Out_ != nullptr) Write("-- " + text);
 }
 
-void TFrameLog::Write(const std::string& line) {
+void TFrameLog::Write(const std::string& text) {
+    const std::string line = Stamp() + " " + (Who_.empty() ? "" : Who_ + " ") + text + '\n';
     std::lock_guard<std::mutex> lock(Lock_);
-    Out_ << line << '\n';
-    Out_.flush();
+    *Out_ << line;
+    Out_->flush();
 }

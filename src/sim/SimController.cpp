@@ -39,7 +39,12 @@ std::vector<std::vector<TBytes>> TSimController::TakeDue() {
 }
 
 int TSimController::MsUntilNext(int idle) const {
-    if (Pending_.empty()) return idle;
-    const std::int64_t wait = Pending_.front().DueMs - SteadyMs_();
-    return static_cast<int>(std::clamp<std::int64_t>(wait, 0, idle));
+    const auto due = NextDueMs();
+    if (!due) return idle;
+    return static_cast<int>(std::clamp<std::int64_t>(*due - SteadyMs_(), 0, idle));
+}
+
+std::optional<std::int64_t> TSimController::NextDueMs() const {
+    if (Pending_.empty()) return std::nullopt;
+    return Pending_.front().DueMs;
 }

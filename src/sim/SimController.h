@@ -32,6 +32,8 @@ public:
     std::vector<std::vector<TBytes>> TakeDue();
     // Milliseconds until the next reply is due (0: one is due), or `idle` when none waits.
     int MsUntilNext(int idle) const;
+    // The steady time the next reply is due at; nullopt when none waits.
+    std::optional<std::int64_t> NextDueMs() const;
     // The current address (a write of the address moves the controller).
     int Address() const { return Handler_.State().Address; }
     TFaultInjector& Faults() { return Faults_; }

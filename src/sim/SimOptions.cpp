@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -36,6 +37,44 @@ bool IsDeviceId(const std::string& id) {
            id.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// "A..B" with 1 <= A <= B <= 254.
+bool ToAddressRange(const std::string& text, int& first, int& last) {
+    const size_t dots = text.find("..");
+    return dots != std::string::npos && ToInt(text.substr(0, dots), 1, 254, first) &&
+           ToInt(text.substr(dots + 2), first, 254, last);
+}
+
+constexpr int kMaxTerminals = 10000;
+constexpr unsigned long long kLastDeviceId = 99999999999ULL;
+
+// The options that only a city takes.
+const std::set<std::string>& CityOptions() {
+    static const std::set<std::string> names = {"--first-device-id", "--addresses", "--spread",
+                                                "--export-stations"};
+    return names;
+}
+
+// The rules of a city's command line; false with `error` set.
+bool CheckCity(TSimOptions& o, int roads, std::string& error) {
+    using R = TSimOptions::TRoad;
+    if (roads > 1 || (roads == 1 && o.Road != R::Udp)) {
+        error = "--terminals plays GPRS terminals: give --udp (or none, with --export-stations)";
+    } else if (roads == 0 && o.ExportStations.empty()) {
+        error = "--terminals needs --udp or --export-stations";
+    } else if (!o.DeviceId.empty()) {
+        error = "--terminals numbers its terminals from --first-device-id, not --device-id";
+    } else if (o.Address) {
+        error = "--terminals gives addresses with --addresses, not --address";
+    } else if (std::stoull(o.FirstDeviceId) + static_cast<unsigned>(o.Terminals) - 1 >
+               kLastDeviceId) {
+        error = "the device IDs from --first-device-id run past 11 digits";
+    } else {
+        o.TimeStamp = true;
+        return true;
+    }
+    return false;
+}
+
 using TValueOption = std::function<bool(TSimOptions&, const std::string&)>;
 using TFlagOption = std::function<void(TSimOptions&)>;
 
@@ -43,6 +82,22 @@ using TFlagOption = std::function<void(TSimOptions&)>;
 bool SetRoad(TSimOptions& o, TSimOptions::TRoad road) {
     o.Road = road;
     return true;
+}
+
+// An option whose value is a path or another text that must not be empty.
+TValueOption Text(std::string TSimOptions::*field) {
+    return [field](TSimOptions& o, const std::string& v) {
+        o.*field = v;
+        return !v.empty();
+    };
+}
+
+// An option whose value is a device ID.
+TValueOption DeviceIdIn(std::string TSimOptions::*field) {
+    return [field](TSimOptions& o, const std::string& v) {
+        o.*field = v;
+        return IsDeviceId(v);
+    };
 }
 
 const std::map<std::string, TValueOption>& ValueOptions() {
@@ -57,11 +112,7 @@ const std::map<std::string, TValueOption>& ValueOptions() {
              o.SerialPath = v;
              return SetRoad(o, R::Serial) && !v.empty();
          }},
-        {"--device-id",
-         [](TSimOptions& o, const std::string& v) {
-             o.DeviceId = v;
-             return IsDeviceId(v);
-         }},
+        {"--device-id", DeviceIdIn(&TSimOptions::DeviceId)},
         {"--register-every",
          [](TSimOptions& o, const std::string& v) {
              return ToInt(v, 0, 86400, o.RegisterEverySec);
@@ -75,11 +126,20 @@ const std::map<std::string, TValueOption>& ValueOptions() {
              o.Address = a;
              return true;
          }},
-        {"--state",
+        {"--state", Text(&TSimOptions::StateFile)},
+        {"--journal", Text(&TSimOptions::JournalFile)},
+        {"--terminals",
          [](TSimOptions& o, const std::string& v) {
-             o.StateFile = v;
-             return !v.empty();
+             return ToInt(v, 1, kMaxTerminals, o.Terminals);
          }},
+        {"--first-device-id", DeviceIdIn(&TSimOptions::FirstDeviceId)},
+        {"--addresses",
+         [](TSimOptions& o, const std::string& v) {
+             return ToAddressRange(v, o.FirstAddress, o.LastAddress);
+         }},
+        {"--spread",
+         [](TSimOptions& o, const std::string& v) { return ToInt(v, 0, 86400, o.SpreadSec); }},
+        {"--export-stations", Text(&TSimOptions::ExportStations)},
         {"--drop", [](TSimOptions& o, const std::string& v) { return ToShare(v, o.Faults.Drop); }},
         {"--bad-crc",
          [](TSimOptions& o, const std::string& v) { return ToShare(v, o.Faults.BadCrc); }},
@@ -107,6 +167,7 @@ const std::map<std::string, TFlagOption>& FlagOptions() {
         {"--split", [](TSimOptions& o) { o.Faults.Split = true; }},
         {"--double", [](TSimOptions& o) { o.Faults.Double = true; }},
         {"--stray", [](TSimOptions& o) { o.Faults.Stray = true; }},
+        {"--log", [](TSimOptions& o) { o.Log = true; }},
         {"--help", [](TSimOptions& o) { o.Help = true; }},
         {"--version", [](TSimOptions& o) { o.Version = true; }},
     };
@@ -119,9 +180,11 @@ std::optional<TSimOptions> ParseSimOptions(const std::vector<std::string>& args,
                                            std::string& error) {
     TSimOptions options;
     int roads = 0;
+    std::string cityOption;
     for (size_t k = 0; k < args.size(); ++k) {
         const std::string& name = args[k];
         if (name == "--udp" || name == "--serial" || name == "--pty") ++roads;
+        if (CityOptions().count(name) > 0) cityOption = name;
         if (const auto flag = FlagOptions().find(name); flag != FlagOptions().end()) {
             flag->second(options);
             continue;
@@ -141,6 +204,14 @@ std::optional<TSimOptions> ParseSimOptions(const std::vector<std::string>& args,
         }
     }
     if (options.Help || options.Version) return options;
+    if (options.Terminals > 0) {
+        if (!CheckCity(options, roads, error)) return std::nullopt;
+        return options;
+    }
+    if (!cityOption.empty()) {
+        error = cityOption + " needs --terminals";
+        return std::nullopt;
+    }
     if (roads != 1) {
         error = "give exactly one of --udp, --pty and --serial";
         return std::nullopt;
@@ -159,11 +230,15 @@ std::string SimUsage() {
     // Shaped for help2man: "Usage:"/"or:" lines make the manual's SYNOPSIS, "Options:" its
     // OPTIONS.
     return "Usage: rtu-sim --udp HOST:PORT --device-id ID [OPTION]...\n"
+           "  or:  rtu-sim --udp HOST:PORT --terminals N [OPTION]...\n"
+           "  or:  rtu-sim --terminals N --export-stations FILE.csv [OPTION]...\n"
            "  or:  rtu-sim --pty [OPTION]...\n"
            "  or:  rtu-sim --serial PATH [OPTION]...\n"
            "A simulated generation-6 street-lamp controller.\n"
-           "Each frame received and sent is logged on standard error. SIGINT and SIGTERM\n"
-           "end the program.\n"
+           "Each frame received and sent is logged on standard error (in a city of more\n"
+           "than one terminal only with --log; a summary line each minute instead).\n"
+           "SIGINT and SIGTERM end the program; SIGUSR1 raises a loop-fault alarm (in a\n"
+           "city on the terminals in turn).\n"
            "\n"
            "Options:\n"
            "  --udp HOST:PORT        road: play a GPRS terminal that registers with the PC's\n"
@@ -179,10 +254,32 @@ std::string SimUsage() {
            "  --time-stamp           frames carry a time stamp (short message link)\n"
            "  --state FILE           keep the controller's state in FILE (JSON): read at\n"
            "                         start when it exists, rewritten after every change\n"
+           "  --journal FILE         append one JSON line per controller frame received\n"
+           "                         or sent (time, device_id, address, dir, item,\n"
+           "                         packet, packets, write)\n"
            "  --help                 show this help and end\n"
            "  --version              show the version and end\n"
            "\n"
+           "City:\n"
+           "Many GPRS terminals in one process, each with its own UDP socket, device ID,\n"
+           "controller and state.\n"
+           "  --terminals N          play N terminals (1..10000)\n"
+           "  --first-device-id ID   the first terminal's device ID; the others count up\n"
+           "                         from it, 11 digits each (default 13800000001)\n"
+           "  --addresses A..B       controller addresses, repeating: terminal i has\n"
+           "                         A + i mod (B-A+1) (default 1..10)\n"
+           "  --spread SEC           spread the first registrations evenly over SEC\n"
+           "                         seconds (default 10; 0: all at once); later ones come\n"
+           "                         every --register-every seconds, each a little early\n"
+           "                         or late\n"
+           "  --state DIR            keep each terminal's state in DIR/<device ID>.json\n"
+           "  --export-stations FILE\n"
+           "                         write the city's station list as CSV for\n"
+           "                         rtu-cli stations import; without --udp, end then\n"
+           "  --log                  log every terminal's frames\n"
+           "\n"
            "Faults:\n"
+           "In a city they apply to every terminal, each with its own seed from --seed.\n"
            "  --drop P               lose each reply frame with probability P (0..1)\n"
            "  --delay MS             send every reply MS milliseconds late\n"
            "  --bad-crc P            with probability P invert a reply frame's CRC\n"

@@ -18,8 +18,18 @@ struct TSimOptions {
     int BaudRate = 9600;
     std::optional<int> Address;  // overrides the state's
     bool TimeStamp = false;      // GPRS always has one
-    std::string StateFile;
+    std::string StateFile;       // with Terminals: a folder, one file per terminal
     TFaultOptions Faults;
+    std::string JournalFile;
+
+    // A city: 0 plays the single terminal of --device-id; N plays N terminals in one process.
+    int Terminals = 0;
+    std::string FirstDeviceId = "13800000001";
+    int FirstAddress = 1, LastAddress = 10;
+    int SpreadSec = 10;
+    std::string ExportStations;
+    bool Log = false;  // frame lines of every terminal of a city
+
     bool Help = false;
     bool Version = false;
 };

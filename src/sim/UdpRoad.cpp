@@ -76,22 +76,34 @@ TUdpRoad::TUdpRoad(const std::string& host, int port, const std::string& deviceI
 }
 
 void TUdpRoad::SendTo(const std::string& address, int port, const TBytes& bytes) {
-    if (!Socket_.SendTo(address, port, bytes))
-        Controller_.Log().Note("send to " + address + ":" + std::to_string(port) + " failed (" +
-                               std::to_string(Socket_.LastError()) + ")");
+    if (Socket_.SendTo(address, port, bytes)) return;
+    ++SendFailures_;
+    Controller_.Log().Note("send to " + address + ":" + std::to_string(port) + " failed (" +
+                           std::to_string(Socket_.LastError()) + ")");
 }
 
 void TUdpRoad::Send(const TBytes& bytes) {
     SendTo(Host_, Port_, bytes);
 }
 
+void TUdpRoad::PlanRegistrations(std::int64_t firstMs, std::uint64_t jitterSeed) {
+    NextRegistration_ = firstMs;
+    Jitter_ = true;
+    JitterRandom_.seed(static_cast<std::minstd_rand::result_type>(jitterSeed % 2147483646 + 1));
+}
+
 void TUdpRoad::Register() {
     // The socket listens on all addresses: the terminal reports none of its own.
     Send(Gprs::Registration(Id_, 0, LocalPort()));
+    ++Registrations_;
     Controller_.Log().Note("registration of " + Id_ + " sent to " + Host_ + ":" +
                            std::to_string(Port_));
-    NextRegistration_ =
-        RegisterEveryMs_ > 0 ? TSimController::SystemSteadyMs() + RegisterEveryMs_ : 0;
+    int every = RegisterEveryMs_;
+    if (Jitter_ && every >= 10) {
+        std::uniform_int_distribution<int> shift(-every / 10, every / 10);
+        every += shift(JitterRandom_);
+    }
+    NextRegistration_ = every > 0 ? TSimController::SystemSteadyMs() + every : 0;
 }
 
 void TUdpRoad::HandleDatagram(const TBytes& bytes, const std::string& from, int fromPort) {
@@ -133,6 +145,24 @@ void TUdpRoad::SendDue() {
     }
 }
 
+void TUdpRoad::TakeDatagrams() {
+    TBytes bytes;
+    std::string from;
+    int fromPort = 0;
+    while (Socket_.ReceiveFrom(bytes, from, fromPort)) HandleDatagram(bytes, from, fromPort);
+}
+
+void TUdpRoad::Serve() {
+    SendDue();
+    if (NextRegistration_ > 0 && TSimController::SystemSteadyMs() >= NextRegistration_) Register();
+}
+
+std::optional<std::int64_t> TUdpRoad::NextDueMs() const {
+    std::optional<std::int64_t> due = Controller_.NextDueMs();
+    if (NextRegistration_ > 0 && (!due || NextRegistration_ < *due)) due = NextRegistration_;
+    return due;
+}
+
 void TUdpRoad::Poll(int timeoutMs) {
     int wait = Controller_.MsUntilNext(timeoutMs);
     if (NextRegistration_ > 0) {
@@ -140,14 +170,8 @@ void TUdpRoad::Poll(int timeoutMs) {
         wait = static_cast<int>(std::clamp<std::int64_t>(toRegistration, 0, wait));
     }
     pollfd fd{Socket_.Fd(), POLLIN, 0};
-    if (::poll(&fd, 1, wait) > 0) {
-        TBytes bytes;
-        std::string from;
-        int fromPort = 0;
-        while (Socket_.ReceiveFrom(bytes, from, fromPort)) HandleDatagram(bytes, from, fromPort);
-    }
-    SendDue();
-    if (NextRegistration_ > 0 && TSimController::SystemSteadyMs() >= NextRegistration_) Register();
+    if (::poll(&fd, 1, wait) > 0) TakeDatagrams();
+    Serve();
 }
 
 void TUdpRoad::Run(const std::atomic<bool>& stop) {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "platform/UdpSocket.h"
@@ -36,8 +38,29 @@ public:
              TSimController& controller);
 
     int LocalPort() const { return Socket_.Port(); }
+    // For readiness watching by a loop that serves many roads.
+    int Fd() const { return Socket_.Fd(); }
+    // The PC's address, found.
+    const std::string& Host() const { return Host_; }
+    // The identifier as the terminal sends it (11 digits).
+    const std::string& DeviceId() const { return Id_; }
+    // Registrations sent so far.
+    std::uint64_t Registrations() const { return Registrations_; }
+    // Datagrams the system refused to send so far.
+    std::uint64_t SendFailures() const { return SendFailures_; }
+
+    // The first registration at the steady time `firstMs` rather than at once, and each
+    // interval after it moved by up to a tenth either way, drawn from `jitterSeed`: terminals
+    // that were switched on together drift apart, as real ones do.
+    void PlanRegistrations(std::int64_t firstMs, std::uint64_t jitterSeed);
     // Sends the registration now.
     void Register();
+    // Hands every waiting datagram to HandleDatagram.
+    void TakeDatagrams();
+    // Sends the replies that are due and the registration when its time has come.
+    void Serve();
+    // The steady time something falls due (a reply or a registration); nullopt for nothing.
+    std::optional<std::int64_t> NextDueMs() const;
     // One pass: waits up to `timeoutMs` for a datagram (less when a reply or a registration
     // falls due), handles what came and sends what is due.
     void Poll(int timeoutMs);
@@ -57,6 +80,10 @@ private:
     int Port_;
     std::string Id_;
     int RegisterEveryMs_;
-    std::int64_t NextRegistration_ = 0;
+    std::int64_t NextRegistration_ = 0;  // 0: none planned
+    bool Jitter_ = false;
+    std::minstd_rand JitterRandom_;
+    std::uint64_t Registrations_ = 0;
+    std::uint64_t SendFailures_ = 0;
     TSimController& Controller_;
 };

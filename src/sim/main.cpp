@@ -1,15 +1,23 @@
 // rtu-sim: a simulated generation-6 controller on a serial line or behind a GPRS terminal.
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
 #include "app/ProgramInfo.h"
 #include "platform/SerialDevice.h"
+#include "sim/City.h"
+#include "sim/Journal.h"
 #include "sim/SerialRoad.h"
 #include "sim/SimOptions.h"
 #include "sim/SimState.h"
 #include "sim/UdpRoad.h"
+#include "stations/StationCsv.h"
 
 namespace {
 
@@ -17,14 +25,36 @@ constexpr int kUsageError = 2;
 
 std::atomic<bool> StopRequested{false};
 std::atomic<TSimController*> AlarmTarget{nullptr};
+std::atomic<TCity*> CityTarget{nullptr};
 
 void OnSignal(int) {
     StopRequested = true;
+    if (TCity* city = CityTarget.load()) city->Wake();
 }
 
-// SIGUSR1: the controller raises an alarm and reports it, for training and tests.
+// SIGUSR1: the controller raises an alarm and reports it, for training and tests; in a city
+// the terminals take turns.
 void OnAlarmSignal(int) {
     if (TSimController* controller = AlarmTarget.load()) controller->RequestAlarm();
+    if (TCity* city = CityTarget.load()) city->RequestAlarm();
+}
+
+// Clears a signal target when its object goes, so that no signal reaches it afterwards.
+template <class T>
+class TSignalTarget {
+public:
+    TSignalTarget(std::atomic<T*>& target, T& object) : Target_(target) { Target_ = &object; }
+    ~TSignalTarget() { Target_ = nullptr; }
+    TSignalTarget(const TSignalTarget&) = delete;
+    TSignalTarget& operator=(const TSignalTarget&) = delete;
+
+private:
+    std::atomic<T*>& Target_;
+};
+
+std::unique_ptr<TJournal> OpenJournal(const TSimOptions& options) {
+    if (options.JournalFile.empty()) return nullptr;
+    return std::make_unique<TJournal>(options.JournalFile);
 }
 
 void InstallSignals() {
@@ -68,11 +98,10 @@ int Run(const TSimOptions& options) {
     save();
     TItemHandler handler(state, options.TimeStamp, save);
     TFaultInjector faults(options.Faults);
+    const std::unique_ptr<TJournal> journal = OpenJournal(options);
+    log.KeepJournal(journal.get(), "", options.TimeStamp);
     TSimController controller(handler, faults, log, TSimController::SystemSteadyMs);
-    AlarmTarget = &controller;
-    // No signal may reach the controller once it is gone.
-    const std::unique_ptr<std::atomic<TSimController*>, void (*)(std::atomic<TSimController*>*)>
-        clearTarget(&AlarmTarget, [](std::atomic<TSimController*>* target) { *target = nullptr; });
+    const TSignalTarget<TSimController> alarmTarget(AlarmTarget, controller);
     log.Note("controller at address " + std::to_string(state.Address) +
              (options.TimeStamp ? ", frames with time stamp" : ""));
     switch (options.Road) {
@@ -95,6 +124,7 @@ int Run(const TSimOptions& options) {
         case TSimOptions::TRoad::Udp: {
             TUdpRoad road(options.UdpHost, options.UdpPort, options.DeviceId,
                           options.RegisterEverySec, controller);
+            log.KeepJournal(journal.get(), road.DeviceId(), true);
             std::cout << "udp " << road.LocalPort() << std::endl;
             road.Run(StopRequested);
             return 0;
@@ -103,6 +133,36 @@ int Run(const TSimOptions& options) {
             break;
     }
     return kUsageError;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+int RunCity(const TSimOptions& options) {
+    const TCityPlan plan = TCityPlan::Of(options);
+    if (options.Road == TSimOptions::TRoad::None) {
+        WriteFile(options.ExportStations, FormatStationsCsv(CityStations(plan)));
+        return 0;
+    }
+    if (!plan.StateDir.empty() && ::mkdir(plan.StateDir.c_str(), 0755) != 0 && errno != EEXIST)
+        throw std::runtime_error("cannot make " + plan.StateDir + ": " + std::strerror(errno));
+    const std::unique_ptr<TJournal> journal = OpenJournal(options);
+    TCity city(plan, std::cerr, journal.get());
+    if (!options.ExportStations.empty())
+        WriteFile(options.ExportStations, FormatStationsCsv(city.Stations()));
+    for (int k = 0; k < city.Size(); ++k) {
+        TUdpRoad& road = city.Terminal(k).Road();
+        std::cout << "udp " << road.LocalPort() << " " << road.DeviceId() << " "
+                  << city.Terminal(k).State().Address << "\n";
+    }
+    std::cout.flush();
+    const TSignalTarget<TCity> cityTarget(CityTarget, city);
+    city.Run(StopRequested);
+    return 0;
 }
 
 }  // namespace
@@ -124,7 +184,7 @@ int main(int argc, char** argv) {
     }
     InstallSignals();
     try {
-        return Run(*options);
+        return options->Terminals > 0 ? RunCity(*options) : Run(*options);
     } catch (const std::exception& e) {
         std::cerr << "rtu-sim: " << e.what() << "\n";
         return 1;

@@ -136,14 +136,12 @@ QWidget* TfrmTest::BuildStationSelection() {
     edtStationFilter = Named(new QLineEdit(stationGroup), "edtStationFilter");
     edtStationFilter->setPlaceholderText("查找: 名称, 设备ID, 地址码, 分组");
     edtStationFilter->setClearButtonEnabled(true);
-    lblStationCount = Named(new QLabel(stationGroup), "lblStationCount");
-    StationFilter_ = new TStationFilter(edtStationFilter, lblStationCount, lbStations);
     auto* listColumn = new QVBoxLayout;
     listColumn->addWidget(edtStationFilter);
     listColumn->addWidget(lbStations);
-    listColumn->addWidget(lblStationCount);
     stationRow->addLayout(listColumn);
     stationRow->addWidget(BuildStationEditor(), 1);
+    StationFilter_ = new TStationFilter(edtStationFilter, lblStationCount, lbStations);
     (new QVBoxLayout(pgStationSelection))->addWidget(stationGroup);
 
     pgRtuSelection = Named(new QWidget, "pgRtuSelection");
@@ -194,7 +192,10 @@ QWidget* TfrmTest::BuildStationEditor() {
     btnAddStation = Button("新增(&A)", pnlStationInfo, "btnAddStation");
     btnModifyStation = Button("保存(&S)", pnlStationInfo, "btnModifyStation");
     btnDeleteStation = Button("删除(&D)", pnlStationInfo, "btnDeleteStation");
+    // The counts sit with the buttons: beside the list they would take its last lines.
+    lblStationCount = Named(new QLabel(pnlStationInfo), "lblStationCount");
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(lblStationCount);
     buttons->addWidget(btnAddStation);
     buttons->addWidget(btnModifyStation);
     buttons->addWidget(btnDeleteStation);

@@ -20,6 +20,7 @@
 #include "stations/udiTest.h"
 #include "support/ChildProcess.h"
 #include "support/ControllerFrames.h"
+#include "support/ListeningPort.h"
 #include "support/TempDir.h"
 #include "support/UdpTerminal.h"
 
@@ -52,14 +53,6 @@ enum class Road { Pty, Udp };
 
 std::string RoadName(Road road) {
     return road == Road::Pty ? "Pty" : "Udp";
-}
-
-// The port a remote run of rtu-cli names on standard error once its server listens; 0 before.
-int ListeningPort(const std::string& err) {
-    const std::string mark = "rtu-cli: listening on UDP port ";
-    const size_t at = err.find(mark);
-    if (at == std::string::npos || err.find('\n', at) == std::string::npos) return 0;
-    return std::stoi(err.substr(at + mark.size()));
 }
 
 std::vector<std::string> Words(const std::string& text) {

@@ -168,6 +168,32 @@ TEST(Options, RoadsAndFaults) {
     EXPECT_TRUE(pty->TimeStamp);
 }
 
+TEST(Options, ACity) {
+    std::string error;
+    const auto o = ParseSimOptions({"--udp", "127.0.0.1:1024", "--terminals", "1000",
+                                    "--first-device-id", "13900000000", "--addresses", "3..7",
+                                    "--spread", "0", "--state", "city", "--journal", "j.jsonl",
+                                    "--export-stations", "city.csv", "--log"},
+                                   error);
+    ASSERT_TRUE(o.has_value()) << error;
+    EXPECT_EQ(o->Terminals, 1000);
+    EXPECT_EQ(o->FirstDeviceId, "13900000000");
+    EXPECT_EQ(o->FirstAddress, 3);
+    EXPECT_EQ(o->LastAddress, 7);
+    EXPECT_EQ(o->SpreadSec, 0);
+    EXPECT_EQ(o->StateFile, "city");
+    EXPECT_EQ(o->JournalFile, "j.jsonl");
+    EXPECT_EQ(o->ExportStations, "city.csv");
+    EXPECT_TRUE(o->Log);
+    EXPECT_TRUE(o->TimeStamp);
+    // Only the station list, no terminals to play.
+    const auto list = ParseSimOptions({"--terminals", "5", "--export-stations", "c.csv"}, error);
+    ASSERT_TRUE(list.has_value()) << error;
+    EXPECT_EQ(list->Road, TSimOptions::TRoad::None);
+    EXPECT_EQ(list->SpreadSec, 10);
+    EXPECT_EQ(list->FirstDeviceId, "13800000001");
+}
+
 TEST(Options, BadCommandLinesAreRefused) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{},
@@ -178,7 +204,23 @@ TEST(Options, BadCommandLinesAreRefused) {
                                                {"--pty", "--drop", "1.5"},
                                                {"--pty", "--delay"},
                                                {"--pty", "--device-id", "12a"},
-                                               {"--pty", "--verbose"}}) {
+                                               {"--pty", "--verbose"},
+                                               {"--terminals", "2"},
+                                               {"--terminals", "0", "--udp", "h:1"},
+                                               {"--terminals", "2", "--pty"},
+                                               {"--terminals", "2", "--udp", "h:1",
+                                                "--device-id", "1"},
+                                               {"--terminals", "2", "--udp", "h:1",
+                                                "--address", "1"},
+                                               {"--terminals", "2", "--udp", "h:1",
+                                                "--first-device-id", "99999999999"},
+                                               {"--terminals", "2", "--udp", "h:1",
+                                                "--addresses", "5..3"},
+                                               {"--terminals", "2", "--udp", "h:1",
+                                                "--addresses", "0..3"},
+                                               {"--udp", "h:1", "--device-id", "1",
+                                                "--spread", "3"},
+                                               {"--pty", "--export-stations", "c.csv"}}) {
         std::string error;
         EXPECT_FALSE(ParseSimOptions(args, error).has_value()) << testing::PrintToString(args);
         EXPECT_FALSE(error.empty());

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -270,6 +271,132 @@ TEST_F(StationPanelTest, ListIsInPinyinOrderAndForgetsTheRegisteredRoutes) {
     ASSERT_TRUE(LocalStore()->ReadStation(1, stored));
     EXPECT_EQ(stored.IpAddress, "");
     EXPECT_EQ(stored.IpPort, 0);
+}
+
+// Among many cabinets the filter finds them by name, device ID, whole address or group; the
+// counts below tell registered of all and how many the filter found.
+TEST_F(StationPanelTest, FilterFindsStationsByNameDeviceIdAddressAndGroup) {
+    TIDataTest store(Dir.Path());
+    const struct {
+        const char* Name;
+        int Address;
+        const char* Id;
+        const char* Group;
+    } stored[] = {{"东门", 1, "13800000001", "城东"},
+                  {"西门", 1, "13800000002", "城西"},
+                  {"北门", 10, "13900000003", "城东"},
+                  {"南门", 12, "13800000004", ""}};
+    for (const auto& s : stored) {
+        TStoredStation station;
+        station.Name = s.Name;
+        station.LinkKind = kLinkGprs;
+        station.RtuAddress = s.Address;
+        station.PhoneNumber = s.Id;
+        station.Group = s.Group;
+        ASSERT_GT(store.AddStation(station), 0) << s.Name;
+    }
+    StartWindow();
+    auto* filter = Find<QLineEdit>("edtStationFilter");
+    const auto shown = [&] {
+        QStringList texts;
+        for (int row = 0; row < List()->count(); ++row)
+            if (!List()->item(row)->isHidden()) texts << List()->item(row)->text();
+        return texts;
+    };
+    const struct {
+        const char* Text;
+        QStringList Shown;
+    } cases[] = {
+        {"", {"北门", "东门", "南门", "西门"}},
+        {"东", {"北门", "东门"}},  // 北门 by its group 城东
+        {"城东", {"北门", "东门"}},
+        {"139", {"北门"}},
+        {" 12 ", {"南门"}},
+        {"2", {"西门"}},  // an address is matched whole: not 南门 of address 12
+        {"无此站", {}},
+    };
+    for (const auto& c : cases) {
+        filter->setText(c.Text);
+        EXPECT_EQ(shown(), c.Shown) << c.Text;
+    }
+    filter->setText("城东");
+    EXPECT_EQ(Find<QLabel>("lblStationCount")->text(), "已注册 0 / 共 4, 筛选出 2");
+    // A station added while the filter is in use is shown only when it matches.
+    Edit("新柜", "5", "13800000009", kLinkGprs);
+    Find<QLineEdit>("edtStationGroup")->setText("城东");
+    Click("btnAddStation");
+    EXPECT_EQ(shown(), (QStringList{"北门", "东门", "新柜"}));
+    Edit("外站", "6", "13800000010", kLinkGprs);
+    Find<QLineEdit>("edtStationGroup")->setText("城外");
+    Click("btnAddStation");
+    EXPECT_EQ(shown(), (QStringList{"北门", "东门", "新柜"}));
+
+    filter->clear();
+    PostMessage(WM_STATION_MARK, 1, 1);
+    PostMessage(WM_STATION_MARK, 3, 0);
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return Find<QLabel>("lblStationCount")->text() == "已注册 2 / 共 6"; }, 60000))
+        << Find<QLabel>("lblStationCount")->text().toStdString();
+}
+
+TEST_F(StationPanelTest, GroupIsEditedWithTheStationAndKeptByTheStore) {
+    StoreStation("东门", kLinkGprs, 1, "13800000001");
+    StartWindow();
+    auto* group = Find<QLineEdit>("edtStationGroup");
+    EXPECT_EQ(group->text(), "");
+    group->setText(" 一环路 ");
+    EXPECT_TRUE(Find<QPushButton>("btnModifyStation")->isEnabled());
+    Click("btnModifyStation");
+    TStoredStation stored;
+    ASSERT_TRUE(LocalStore()->ReadStation(1, stored));
+    EXPECT_EQ(stored.Group, "一环路");
+    EXPECT_EQ(group->text(), "一环路");
+    Find<QLineEdit>("edtStationFilter")->setText("环路");
+    EXPECT_FALSE(List()->item(0)->isHidden());
+}
+
+// A city goes out and comes back as CSV through the window; a file with one bad line adds
+// nothing and names the line; the import keeps the routes of the terminals registered.
+TEST_F(StationPanelTest, StationListsGoOutAndComeInAsCsv) {
+    StoreStation("东门", kLinkGprs, 1, "13800000001");
+    StoreStation("西门", kLinkGprs, 1, "13800000002");
+    StartWindow();
+    ASSERT_TRUE(LocalStore()->SetIpRoute(1, "10.0.0.1", 6000));
+    const std::string out = Dir.Path() + "/out.csv";
+    Dialogs.SaveFileAnswer = out;
+    Click("btnExportStations");
+    const std::string exported = Dir.Read("out.csv");
+    EXPECT_EQ(exported,
+              "\xEF\xBB\xBF名称,地址码,设备ID,通讯设备,单灯回路,分组\r\n"
+              "东门,1,13800000001,GPRS网络,,\r\n"
+              "西门,1,13800000002,GPRS网络,,\r\n");
+
+    Dir.Write("bad.csv", "名称,地址码,设备ID,通讯设备,单灯回路\r\n"
+                         "南门,2,13800000003,GPRS网络,1 2\r\n"
+                         "北门,300,13800000004,GPRS网络,\r\n");
+    Dialogs.OpenFileAnswer = Dir.Path() + "/bad.csv";
+    Click("btnImportStations");
+    EXPECT_EQ(LastMessage().rfind("文件中有1处错误, 没有导入任何控制柜.\n第3行: ", 0), 0u)
+        << LastMessage();
+    EXPECT_EQ(Entries(), (QStringList{"东门", "西门"}));
+
+    Dir.Write("good.csv", "名称,地址码,设备ID,通讯设备,单灯回路,分组\r\n"
+                          "南门,2,13800000003,GPRS网络,1 2,城南\r\n");
+    Dialogs.OpenFileAnswer = Dir.Path() + "/good.csv";
+    Click("btnImportStations");
+    EXPECT_EQ(Entries(), (QStringList{"东门", "南门", "西门"}));
+    TStoredStation stored;
+    ASSERT_TRUE(LocalStore()->ReadStation(3, stored));
+    EXPECT_EQ(stored.Group, "城南");
+    EXPECT_EQ(stored.LoopsMask, 3);
+    ASSERT_TRUE(LocalStore()->ReadStation(1, stored));
+    EXPECT_EQ(stored.IpAddress, "10.0.0.1");
+
+    // Deleting one station leaves the others reachable too.
+    List()->setCurrentRow(1);
+    Click("btnDeleteStation");
+    ASSERT_TRUE(LocalStore()->ReadStation(1, stored));
+    EXPECT_EQ(stored.IpAddress, "10.0.0.1");
 }
 
 }  // namespace

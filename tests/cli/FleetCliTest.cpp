@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -20,6 +21,7 @@
 #include "stations/StationBase.h"
 #include "stations/udiTest.h"
 #include "support/ChildProcess.h"
+#include "support/ListeningPort.h"
 #include "support/TempDir.h"
 
 #ifdef RTU_SIM_PATH
@@ -85,11 +87,8 @@ protected:
         args.insert(args.end(), words.begin(), words.end());
         std::vector<std::unique_ptr<ChildProcess>> sims;
         const RunResult result = RunToEnd(args, kGuardMs, [&](const std::string& err) {
-            const std::string mark = "rtu-cli: listening on UDP port ";
-            const size_t at = err.find(mark);
-            if (!sims.empty() || at == std::string::npos || err.find('\n', at) == std::string::npos)
-                return;
-            const std::string port = std::to_string(std::stoi(err.substr(at + mark.size())));
+            if (!sims.empty() || ListeningPort(err) == 0) return;
+            const std::string port = std::to_string(ListeningPort(err));
             for (const Cabinet& c : kCabinets) {
                 if (!c.OnTheAir) continue;
                 sims.push_back(std::make_unique<ChildProcess>(
@@ -197,6 +196,84 @@ TEST_F(FleetCli, SigintEndsTheRunCleanlyWithEveryStationCancelled) {
     EXPECT_EQ(lines[1]["outcome"], "cancelled");
     EXPECT_EQ(lines[2]["summary"]["cancelled"], 2);
     EXPECT_EQ(lines[2]["summary"]["seconds"], 0.0);  // nothing was sent
+}
+
+// A city of simulated terminals in one simulator, its station list imported, written in one
+// job; the simulator's journal shows from outside how the job paced its frames.
+TEST(FleetCity, PacingSeenInTheSimulatorsJournal) {
+    TempDir dir;
+    const std::vector<std::string> city = {"--terminals", "6", "--first-device-id", "13500000001",
+                                           "--addresses", "1..2"};
+    std::vector<std::string> exportArgs = {RTU_SIM_PATH};
+    exportArgs.insert(exportArgs.end(), city.begin(), city.end());
+    exportArgs.insert(exportArgs.end(), {"--export-stations", dir / "city.csv"});
+    ASSERT_EQ(RunToEnd(exportArgs, kGuardMs).ExitCode, 0);
+    const RunResult import =
+        RunToEnd({RTU_CLI_PATH, "--data-dir", dir.Path(), "stations", "import", dir / "city.csv"},
+                 kGuardMs);
+    ASSERT_EQ(import.ExitCode, 0) << import.Err;
+
+    constexpr double kGap = 0.3;  // s
+    constexpr int kRate = 4;
+    std::string meters = "0A14";
+    for (int k = 0; k < 200; ++k) meters += "3" + std::to_string(k % 10);
+    std::unique_ptr<ChildProcess> sim;
+    const RunResult run = RunToEnd(
+        {RTU_CLI_PATH, "--data-dir", dir.Path(), "--remote", "--port", "0", "--send-gap", "300",
+         "fleet", "--rate", std::to_string(kRate), "--wait", "30", "meters", meters},
+        kGuardMs, [&](const std::string& err) {
+            if (sim || ListeningPort(err) == 0) return;
+            std::vector<std::string> args = {RTU_SIM_PATH, "--udp",
+                                             "127.0.0.1:" + std::to_string(ListeningPort(err)),
+                                             "--register-every", "1", "--journal",
+                                             dir / "journal.jsonl"};
+            args.insert(args.end(), city.begin(), city.end());
+            sim = std::make_unique<ChildProcess>(args, dir / "sim.log");
+        });
+    ASSERT_EQ(run.ExitCode, 0) << run.Err << run.Out;
+    sim.reset();
+
+    std::map<std::string, std::vector<json>> byTerminal;
+    std::vector<double> received;
+    std::istringstream journal(dir.Read("journal.jsonl"));
+    for (std::string line; std::getline(journal, line);) {
+        const json entry = json::parse(line);
+        byTerminal[entry["device_id"]].push_back(entry);
+        if (entry["dir"] == "rx") received.push_back(entry["time"].get<double>());
+    }
+    ASSERT_EQ(byTerminal.size(), 6u);
+    // Two packets and the read-back at each terminal.
+    ASSERT_EQ(received.size(), 18u);
+    // The journal's times are whole milliseconds.
+    constexpr double kRounding = 0.0015;
+    for (const auto& [id, entries] : byTerminal) {
+        SCOPED_TRACE(id);
+        double lastRx = -1, lastTx = -1;
+        bool answered = true;
+        for (const json& entry : entries) {
+            const double t = entry["time"].get<double>();
+            if (entry["dir"] == "tx") {
+                lastTx = t;
+                answered = true;
+                continue;
+            }
+            // One command at a time, and the quiet time after the last frame each way.
+            EXPECT_TRUE(answered) << "a second command before the answer to the first, at " << t;
+            if (lastRx >= 0) {
+                EXPECT_GE(t - lastRx, kGap - kRounding);
+            }
+            if (lastTx >= 0) {
+                EXPECT_GE(t - lastTx, kGap - kRounding);
+            }
+            lastRx = t;
+            answered = false;
+        }
+    }
+    // No second held more frames than the cap. The simulator's clock reads a frame's arrival
+    // a scheduling delay after it was sent: a few milliseconds are allowed for that.
+    std::sort(received.begin(), received.end());
+    for (size_t k = kRate; k < received.size(); ++k)
+        EXPECT_GE(received[k] - received[k - kRate], 1.0 - 0.05) << k;
 }
 
 }  // namespace

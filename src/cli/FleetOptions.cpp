@@ -44,11 +44,12 @@ std::optional<TFleetOptions> ParseFleetOptions(const std::vector<std::string>& a
             const auto text = value();
             if (!text) return fail(word + " needs a value");
             (word == "--stations" ? options.Stations
-                                  : word == "--csv" ? options.Csv : options.Resume) = *text;
+             : word == "--csv"    ? options.Csv
+                                  : options.Resume) = *text;
         } else if (word == "--parallel" || word == "--rate" || word == "--retries" ||
                    word == "--wait") {
-            const auto count = word == "--parallel" ? number(1, 1024)
-                               : word == "--rate"   ? number(1, 1000)
+            const auto count = word == "--parallel"  ? number(1, 1024)
+                               : word == "--rate"    ? number(1, 1000)
                                : word == "--retries" ? number(0, 10)
                                                      : number(0, 86400);
             if (!count) return std::nullopt;

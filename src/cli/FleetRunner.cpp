@@ -33,21 +33,18 @@ void Interrupt(int) {
 }
 
 json ResultJson(const TFleetResult& result) {
-    return {{"station", result.Name},
-            {"device_id", result.DeviceId},
-            {"address", result.Address},
-            {"outcome", FleetOutcomeName(result.Outcome)},
-            {"attempts", result.Attempts},
-            {"started", Rfc3339Ms(result.Started)},
-            {"ended", Rfc3339Ms(result.Ended)},
-            {"value", result.Value}};
+    return {{"station", result.Name},           {"device_id", result.DeviceId},
+            {"address", result.Address},        {"outcome", FleetOutcomeName(result.Outcome)},
+            {"attempts", result.Attempts},      {"started", Rfc3339Ms(result.Started)},
+            {"ended", Rfc3339Ms(result.Ended)}, {"value", result.Value}};
 }
 
 json SummaryJson(const std::vector<TFleetResult>& results, double seconds) {
     json counts = json::object();
     for (TFleetOutcome outcome : kFleetOutcomes) counts[FleetOutcomeName(outcome)] = 0;
     for (const TFleetResult& result : results)
-        counts[FleetOutcomeName(result.Outcome)] = counts[FleetOutcomeName(result.Outcome)].get<int>() + 1;
+        counts[FleetOutcomeName(result.Outcome)] =
+            counts[FleetOutcomeName(result.Outcome)].get<int>() + 1;
     counts["stations_per_minute"] =
         seconds > 0 ? static_cast<double>(results.size()) * 60.0 / seconds : 0.0;
     counts["seconds"] = seconds;
@@ -164,12 +161,12 @@ int TFleetRunner::Run() {
     fleet.SendGapMs = SendGap;
     fleet.RetryDelaysMs.clear();
     for (int k = 0; k < Fleet_.Retries; ++k)
-        fleet.RetryDelaysMs.push_back(kRetryWaitsMs[std::min<size_t>(k, std::size(kRetryWaitsMs) - 1)]);
+        fleet.RetryDelaysMs.push_back(
+            kRetryWaitsMs[std::min<size_t>(k, std::size(kRetryWaitsMs) - 1)]);
     SetFleetRate(Fleet_.Rate);
-    TFleetJob job(*command, std::move(stations), fleet, UdpRoad(),
-                  [&store](int number, TStoredStation& stored) {
-                      return store.ReadStation(number, stored);
-                  });
+    TFleetJob job(
+        *command, std::move(stations), fleet, UdpRoad(),
+        [&store](int number, TStoredStation& stored) { return store.ReadStation(number, stored); });
     // Interrupted while waiting: the job starts cancelled, so that no station is tried.
     bool cancelled = gInterrupted.load();
     if (cancelled) job.Cancel();

@@ -11,8 +11,8 @@
 #include "protocol/ByteUtils.h"
 
 struct TFleetCommand {
-    std::string Name;   // as typed: "status", "set-clock", "options", ...
-    int Item = 0;       // the item written, or read
+    std::string Name;  // as typed: "status", "set-clock", "options", ...
+    int Item = 0;      // the item written, or read
     bool Write = false;
     bool SetClock = false;  // the write carries the PC's clock, taken at each send
     TBytes Data;            // the payload of a write (the clock's is made at each send)

@@ -15,7 +15,8 @@ constexpr size_t kOffsetAt = 19;  // "yyyy-mm-ddThh:nn:ss" before the offset
 std::optional<int> Number(std::string_view text) {
     int value = 0;
     const auto [at, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || at != text.data() + text.size()) return std::nullopt;
+    if (text.empty() || error != std::errc() || at != text.data() + text.size())
+        return std::nullopt;
     return value;
 }
 
@@ -94,9 +95,16 @@ std::string FleetCsv(const std::vector<TFleetResult>& results) {
     std::string text = std::string(kUtf8Bom) + kFleetCsvHeader + "\r\n";
     for (const TFleetResult& r : results) {
         const std::string fields[kColumns] = {
-            r.Name, std::to_string(r.Number), r.DeviceId, std::to_string(r.Address),
-            FleetOutcomeName(r.Outcome), std::to_string(r.Attempts), Rfc3339Ms(r.Started),
-            Rfc3339Ms(r.Ended), r.Value, r.Payload,
+            r.Name,
+            std::to_string(r.Number),
+            r.DeviceId,
+            std::to_string(r.Address),
+            FleetOutcomeName(r.Outcome),
+            std::to_string(r.Attempts),
+            Rfc3339Ms(r.Started),
+            Rfc3339Ms(r.Ended),
+            r.Value,
+            r.Payload,
         };
         for (size_t k = 0; k < kColumns; ++k) text += (k ? "," : "") + CsvField(fields[k]);
         text += "\r\n";
@@ -126,7 +134,8 @@ std::optional<std::vector<TFleetResult>> ParseFleetCsv(std::string_view text, st
     std::vector<TFleetResult> rows;
     for (size_t r = 1; r < records.size(); ++r) {
         const auto& f = records[r];
-        if (f.size() != kColumns) return fail(lines[r], "wants " + std::to_string(kColumns) + " fields");
+        if (f.size() != kColumns)
+            return fail(lines[r], "wants " + std::to_string(kColumns) + " fields");
         TFleetResult row;
         row.Name = f[0];
         row.DeviceId = f[2];

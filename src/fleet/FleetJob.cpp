@@ -137,9 +137,9 @@ struct TFleetJob::TLane {
     std::vector<TBytes> Packets;  // of the write
     size_t Packet = 0;            // the packet to send, or awaited
     size_t TimedOutPacket = 0;
-    TBytes Awaited;               // the request in flight, empty when none
+    TBytes Awaited;  // the request in flight, empty when none
     TDateTime WrittenAt = 0;
-    TBytes TimedOut;              // the request whose time ran out
+    TBytes TimedOut;  // the request whose time ran out
     bool WaitingRetry = false;
     TDateTime TimedOutAt = 0;
     int RetryDelayMs = 0;
@@ -285,7 +285,8 @@ void TFleetJob::StartStation(size_t index, const TFleetStation& station, TDateTi
     TFleetResult& result = lane.Result;
     lane.Active = true;
 
-    if (station.Stored.LinkKind != kLinkGprs) return Finish(index, TFleetOutcome::Skipped, "not GPRS");
+    if (station.Stored.LinkKind != kLinkGprs)
+        return Finish(index, TFleetOutcome::Skipped, "not GPRS");
     if (BusyStation_ && BusyStation_() == station.Number)
         return Finish(index, TFleetOutcome::Skipped, "the window's station");
     TStoredStation stored;
@@ -332,8 +333,8 @@ void TFleetJob::Advance(size_t index, TDateTime now) {
         ++lane.Result.Attempts;
         // The terminal may have registered anew meanwhile: the retry goes where it is now.
         TStoredStation stored;
-        if (ReadStation_ && ReadStation_(lane.Result.Number, stored) &&
-            !stored.IpAddress.empty() && stored.IpPort > 0)
+        if (ReadStation_ && ReadStation_(lane.Result.Number, stored) && !stored.IpAddress.empty() &&
+            stored.IpPort > 0)
             lane.Route = {stored.IpAddress, stored.IpPort, stored.PhoneNumber};
         Publish(index);
     }
@@ -376,8 +377,8 @@ void TFleetJob::TimeOut(size_t index, TDateTime now) {
         Publish(index);
         return;
     }
-    Finish(index, lane.Step == TLane::TStep::ReadBack ? TFleetOutcome::Accepted
-                                                      : TFleetOutcome::NoReply,
+    Finish(index,
+           lane.Step == TLane::TStep::ReadBack ? TFleetOutcome::Accepted : TFleetOutcome::NoReply,
            "");
 }
 
@@ -468,8 +469,7 @@ void TFleetJob::HandleData(size_t index, const TBytes& frame, TDateTime now) {
         parsed = false;
     }
     if (!parsed)
-        return Finish(index, TFleetOutcome::Refused,
-                      BytesToHexText(rtu.PayloadOf(frame), false));
+        return Finish(index, TFleetOutcome::Refused, BytesToHexText(rtu.PayloadOf(frame), false));
     if (!rtu.IsLastPacket(frame)) return;  // more packets follow
     lane.Awaited.clear();
     int n = 0, i = 0;

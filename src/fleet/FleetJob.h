@@ -97,9 +97,8 @@ public:
     // window.
     using TBusyStation = std::function<int()>;
 
-    TFleetJob(TFleetCommand command, std::vector<TFleetStation> stations,
-              TFleetSettings settings, TRoad& road, TReadStation readStation,
-              TBusyStation busyStation = {});
+    TFleetJob(TFleetCommand command, std::vector<TFleetStation> stations, TFleetSettings settings,
+              TRoad& road, TReadStation readStation, TBusyStation busyStation = {});
     ~TFleetJob() override;
     TFleetJob(const TFleetJob&) = delete;
     TFleetJob& operator=(const TFleetJob&) = delete;

@@ -29,8 +29,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 }  // namespace
 
 std::optional<std::vector<TFleetStation>> SelectFleetStations(const TIDataTest& store,
-                                                               const std::string& selection,
-                                                               std::string& error) {
+                                                              const std::string& selection,
+                                                              std::string& error) {
     const auto all = store.ReadAllStations();
     std::vector<TFleetStation> chosen;
     if (selection == "all") {

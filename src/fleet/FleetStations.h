@@ -15,8 +15,8 @@ class TIDataTest;
 // name no station has or a file that cannot be read; a group with no station gives an empty
 // list.
 std::optional<std::vector<TFleetStation>> SelectFleetStations(const TIDataTest& store,
-                                                               const std::string& selection,
-                                                               std::string& error);
+                                                              const std::string& selection,
+                                                              std::string& error);
 // The stored stations of these numbers, in this order (numbers no longer stored are left out).
 std::vector<TFleetStation> FleetStationsByNumber(const TIDataTest& store,
                                                  const std::vector<int>& numbers);

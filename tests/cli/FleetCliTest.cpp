@@ -74,16 +74,16 @@ protected:
             station.RtuAddress = c.Address;
             station.Group = "东区";
             ASSERT_GT(store.AddStation(station), 0);
-            Dir.Write(c.Id + ".json", json{{"address", c.Address},
-                                           {"versionInfo", "版本" + c.Name}}
-                                          .dump());
+            Dir.Write(c.Id + ".json",
+                      json{{"address", c.Address}, {"versionInfo", "版本" + c.Name}}.dump());
         }
         ASSERT_GT(store.AddStation("西一", kLinkGprs, 0, "13800000105", 1), 0);
     }
 
     FleetRun Fleet(const std::vector<std::string>& words) {
-        std::vector<std::string> args = {RTU_CLI_PATH, "--data-dir", Dir.Path(), "--remote",
-                                         "--port", "0", "--send-gap", "0", "fleet"};
+        std::vector<std::string> args = {RTU_CLI_PATH, "--data-dir", Dir.Path(),
+                                         "--remote",   "--port",     "0",
+                                         "--send-gap", "0",          "fleet"};
         args.insert(args.end(), words.begin(), words.end());
         std::vector<std::unique_ptr<ChildProcess>> sims;
         const RunResult result = RunToEnd(args, kGuardMs, [&](const std::string& err) {
@@ -117,7 +117,8 @@ protected:
 
 TEST_F(FleetCli, AGroupReadGivesEachCabinetItsOwnValueAndResumesFromItsCsv) {
     const std::string csv = Dir / "version.csv";
-    const FleetRun run = Fleet({"--stations", "group:东区", "--wait", "3", "--csv", csv, "version"});
+    const FleetRun run =
+        Fleet({"--stations", "group:东区", "--wait", "3", "--csv", csv, "version"});
     EXPECT_EQ(run.ExitCode, 1) << run.Err;
     ASSERT_EQ(run.Stations.size(), 4u) << run.Err;
     for (const Cabinet& c : kCabinets) {
@@ -185,12 +186,12 @@ TEST_F(FleetCli, SigintEndsTheRunCleanlyWithEveryStationCancelled) {
     ChildProcess cli({RTU_CLI_PATH, "--data-dir", Dir.Path(), "--remote", "--port", "0", "fleet",
                       "--stations", "东四,西一", "--wait", "100", "status"},
                      Dir / "cli.log");
-    ASSERT_TRUE(WaitFor([&] {
-        return Dir.Read("cli.log").find("listening on UDP port") != std::string::npos;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Dir.Read("cli.log").find("listening on UDP port") != std::string::npos; }));
     cli.Signal(SIGINT);
     std::vector<json> lines;
-    for (std::string line; !(line = cli.ReadLine(kGuardMs)).empty();) lines.push_back(json::parse(line));
+    for (std::string line; !(line = cli.ReadLine(kGuardMs)).empty();)
+        lines.push_back(json::parse(line));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]["outcome"], "cancelled");
     EXPECT_EQ(lines[1]["outcome"], "cancelled");
@@ -202,15 +203,14 @@ TEST_F(FleetCli, SigintEndsTheRunCleanlyWithEveryStationCancelled) {
 // job; the simulator's journal shows from outside how the job paced its frames.
 TEST(FleetCity, PacingSeenInTheSimulatorsJournal) {
     TempDir dir;
-    const std::vector<std::string> city = {"--terminals", "6", "--first-device-id", "13500000001",
-                                           "--addresses", "1..2"};
+    const std::vector<std::string> city = {"--terminals", "6",           "--first-device-id",
+                                           "13500000001", "--addresses", "1..2"};
     std::vector<std::string> exportArgs = {RTU_SIM_PATH};
     exportArgs.insert(exportArgs.end(), city.begin(), city.end());
     exportArgs.insert(exportArgs.end(), {"--export-stations", dir / "city.csv"});
     ASSERT_EQ(RunToEnd(exportArgs, kGuardMs).ExitCode, 0);
-    const RunResult import =
-        RunToEnd({RTU_CLI_PATH, "--data-dir", dir.Path(), "stations", "import", dir / "city.csv"},
-                 kGuardMs);
+    const RunResult import = RunToEnd(
+        {RTU_CLI_PATH, "--data-dir", dir.Path(), "stations", "import", dir / "city.csv"}, kGuardMs);
     ASSERT_EQ(import.ExitCode, 0) << import.Err;
 
     constexpr double kGap = 0.3;  // s
@@ -223,10 +223,10 @@ TEST(FleetCity, PacingSeenInTheSimulatorsJournal) {
          "fleet", "--rate", std::to_string(kRate), "--wait", "30", "meters", meters},
         kGuardMs, [&](const std::string& err) {
             if (sim || ListeningPort(err) == 0) return;
-            std::vector<std::string> args = {RTU_SIM_PATH, "--udp",
-                                             "127.0.0.1:" + std::to_string(ListeningPort(err)),
-                                             "--register-every", "1", "--journal",
-                                             dir / "journal.jsonl"};
+            std::vector<std::string> args = {
+                RTU_SIM_PATH,         "--udp", "127.0.0.1:" + std::to_string(ListeningPort(err)),
+                "--register-every",   "1",     "--journal",
+                dir / "journal.jsonl"};
             args.insert(args.end(), city.begin(), city.end());
             sim = std::make_unique<ChildProcess>(args, dir / "sim.log");
         });

@@ -49,7 +49,8 @@ public:
                 names.push_back("?");
                 continue;
             }
-            std::string name = std::to_string(request->Item) + ":" + static_cast<char>(request->Kind);
+            std::string name =
+                std::to_string(request->Item) + ":" + static_cast<char>(request->Kind);
             if (request->Kind == 'P')
                 name += std::to_string(request->PacketNumber) + "/" +
                         std::to_string(request->PacketCount);

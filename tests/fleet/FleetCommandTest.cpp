@@ -20,11 +20,11 @@ TEST(FleetCommand, NamesItemsAndWhetherTheyWrite) {
         bool Write;
     };
     const Case cases[] = {
-        {"status", {}, 113, false},         {"energy", {}, 115, false},
-        {"version", {}, 144, false},        {"clock", {}, 82, false},
-        {"set-clock", {}, 82, true},        {"plans", {}, 50, false},
-        {"plans", Hex("00"), 50, true},     {"options", Hex("01"), 118, true},
-        {"params", {}, 119, false},         {"alarms", Hex("00 E6 B4 00"), 183, true},
+        {"status", {}, 113, false},          {"energy", {}, 115, false},
+        {"version", {}, 144, false},         {"clock", {}, 82, false},
+        {"set-clock", {}, 82, true},         {"plans", {}, 50, false},
+        {"plans", Hex("00"), 50, true},      {"options", Hex("01"), 118, true},
+        {"params", {}, 119, false},          {"alarms", Hex("00 E6 B4 00"), 183, true},
         {"meters", Hex("00 00"), 170, true},
     };
     for (const Case& c : cases) {
@@ -138,7 +138,8 @@ TEST(FleetCsv, RefusesWhatItDidNotWrite) {
         {"", "line 1: no header"},
         {"名称,地址码\r\n", "line 1: not a fleet result file"},
         {header + "a,1,2\r\n", "line 2: wants 10 fields"},
-        {header + "a,1,id,1,maybe,1,2026-12-13T20:01:02.345+08:00,2026-12-13T20:01:02.345+08:00,,\r\n",
+        {header +
+             "a,1,id,1,maybe,1,2026-12-13T20:01:02.345+08:00,2026-12-13T20:01:02.345+08:00,,\r\n",
          "line 2: a field is not what it should be"},
         {header + "a,1,id,1,late,1,2026-12-13 20:01:02,2026-12-13T20:01:02.345+08:00,,\r\n",
          "line 2: a field is not what it should be"},

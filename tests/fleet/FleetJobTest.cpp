@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "FakeCabinet.h"
 #include "app/SystemInit.h"
 #include "base/Paths.h"
 #include "comm/CommSlots.h"
@@ -26,7 +27,6 @@
 #include "support/ControllerFrames.h"
 #include "support/RecordingCommView.h"
 #include "support/TempDir.h"
-#include "FakeCabinet.h"
 
 using namespace testing_frames;
 using namespace testing_udp;
@@ -124,11 +124,10 @@ protected:
     }
     std::unique_ptr<TFleetJob> MakeJob(const TFleetCommand& command,
                                        const std::vector<std::string>& names) {
-        return std::make_unique<TFleetJob>(
-            command, Stations(names), Settings, Road,
-            [](int number, TStoredStation& stored) {
-                return LocalStore()->ReadStation(number, stored);
-            });
+        return std::make_unique<TFleetJob>(command, Stations(names), Settings, Road,
+                                           [](int number, TStoredStation& stored) {
+                                               return LocalStore()->ReadStation(number, stored);
+                                           });
     }
     // Runs the job to its end; the results by station name.
     std::map<std::string, TFleetResult> Run(TFleetJob& job) {
@@ -192,11 +191,12 @@ TEST_F(FleetJobTest, AReadJobGetsEachCabinetsOwnValueThoughTheyShareAddressOne) 
 TEST_F(FleetJobTest, TheWindowsOwnStationIsSkippedNotTalkedTo) {
     FakeCabinet& windows = AddCabinet("窗口柜", "13800000061", 1);
     AddCabinet("其他柜", "13800000062", 1);
-    TFleetJob job(Command("status"), Stations({"窗口柜", "其他柜"}), Settings, Road,
-                  [](int number, TStoredStation& stored) {
-                      return LocalStore()->ReadStation(number, stored);
-                  },
-                  [this] { return Numbers.at("窗口柜"); });
+    TFleetJob job(
+        Command("status"), Stations({"窗口柜", "其他柜"}), Settings, Road,
+        [](int number, TStoredStation& stored) {
+            return LocalStore()->ReadStation(number, stored);
+        },
+        [this] { return Numbers.at("窗口柜"); });
     const auto results = Run(job);
     EXPECT_EQ(results.at("窗口柜").Outcome, TFleetOutcome::Skipped);
     EXPECT_EQ(results.at("窗口柜").Value, "the window's station");
@@ -260,7 +260,8 @@ TEST_F(FleetJobTest, AWriteIsVerifiedOnlyWhenTheReadBackShowsIt) {
     }
 }
 
-TEST_F(FleetJobOnAManualClock, ASilentCabinetEndsWithoutReplyAfterItsRetriesAndAMissingAckRestartsTheItem) {
+TEST_F(FleetJobOnAManualClock,
+       ASilentCabinetEndsWithoutReplyAfterItsRetriesAndAMissingAckRestartsTheItem) {
     SetFleetRate(1000);
     FakeCabinet& silent = AddCabinet("无声柜", "13800000031", 1);
     FakeCabinet& lossy = AddCabinet("丢包柜", "13800000032", 1);
@@ -271,7 +272,8 @@ TEST_F(FleetJobOnAManualClock, ASilentCabinetEndsWithoutReplyAfterItsRetriesAndA
 
     auto job = MakeJob(Command("meters", commands), {"无声柜", "丢包柜"});
     job->Start();
-    ASSERT_TRUE(RunUntil([&] { return silent.Requests.size() == 1 && lossy.Requests.size() == 2; }));
+    ASSERT_TRUE(
+        RunUntil([&] { return silent.Requests.size() == 1 && lossy.Requests.size() == 2; }));
     Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
     ASSERT_TRUE(RunUntil([&] { return job->RetriesPending() == 2; }));
     // The first retry waits 30 s.
@@ -297,8 +299,8 @@ TEST_F(FleetJobOnAManualClock, ASilentCabinetEndsWithoutReplyAfterItsRetriesAndA
     EXPECT_EQ(results.at("无声柜").Attempts, 3);
     EXPECT_EQ(results.at("丢包柜").Outcome, TFleetOutcome::Verified);
     EXPECT_EQ(results.at("丢包柜").Attempts, 2);
-    EXPECT_EQ(lossy.RequestNames(), (std::vector<std::string>{"170:P1/2", "170:P2/2", "170:P1/2",
-                                                              "170:P2/2", "170:G"}));
+    EXPECT_EQ(lossy.RequestNames(),
+              (std::vector<std::string>{"170:P1/2", "170:P2/2", "170:P1/2", "170:P2/2", "170:G"}));
 }
 
 TEST_F(FleetJobOnAManualClock, ARetryGoesWhereTheTerminalHasRegisteredSince) {
@@ -431,8 +433,8 @@ TEST_F(FleetJobOnAManualClock, EveryReplyGoesToTheStationWhoseTerminalBroughtIt)
             case TBehaviour::StrayAddressFirst:
                 // The same item, from another controller behind the terminal.
                 cabinet.BeforeAnswer = [&cabinet, stamp](size_t) {
-                    cabinet.SendFrame(ControllerReply(Hex("09"), 'G', Item::VersionInfo, stamp, 1,
-                                                      1, "STRAY"));
+                    cabinet.SendFrame(
+                        ControllerReply(Hex("09"), 'G', Item::VersionInfo, stamp, 1, 1, "STRAY"));
                 };
                 break;
             case TBehaviour::TimerReportFirst:
@@ -462,7 +464,8 @@ TEST_F(FleetJobOnAManualClock, EveryReplyGoesToTheStationWhoseTerminalBroughtIt)
     ASSERT_TRUE(RunUntil(
         [&] { return job->Results().size() == cases.size() - 1 && late.Held.size() == 1; }));
     neighbour.SendFrame(late.Held[0]);
-    ASSERT_TRUE(RunUntil([&] { return HasLine("从控制点庚收到了" + CatalogueName(Item::VersionInfo) + "数据."); }));
+    ASSERT_TRUE(RunUntil(
+        [&] { return HasLine("从控制点庚收到了" + CatalogueName(Item::VersionInfo) + "数据."); }));
     // The held reply comes after the time-out, before the retry.
     Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
     ASSERT_TRUE(RunUntil([&] { return job->RetriesPending() == 1; }));
@@ -477,10 +480,9 @@ TEST_F(FleetJobOnAManualClock, EveryReplyGoesToTheStationWhoseTerminalBroughtIt)
         EXPECT_EQ(Cabinets.at(c.Name)->Requests.size(), 1u);
     }
     // What the lanes did not claim went to the window's road, named as it names it.
-    for (const std::string& line :
-         {"从控制点丙收到了" + CatalogueName(Item::VersionInfo) + "数据.",
-          "从控制点丁收到了" + CatalogueName(Item::TimerReport) + "数据.",
-          "从控制点戊收到了" + CatalogueName(Item::Alarms) + "数据."})
+    for (const std::string& line : {"从控制点丙收到了" + CatalogueName(Item::VersionInfo) + "数据.",
+                                    "从控制点丁收到了" + CatalogueName(Item::TimerReport) + "数据.",
+                                    "从控制点戊收到了" + CatalogueName(Item::Alarms) + "数据."})
         EXPECT_TRUE(RunUntil([&] { return HasLine(line); })) << line;
 }
 
@@ -495,7 +497,8 @@ TEST_F(FleetJobTest, PacingSeenFromOutside) {
     TBytes commands = Hex("0A 14");
     for (int k = 0; k < 10; ++k) commands += TBytes(20, static_cast<char>(0x30 + k));
     auto job = MakeJob(Command("meters", commands), names);
-    for (const auto& [name, result] : Run(*job)) EXPECT_EQ(result.Outcome, TFleetOutcome::Verified) << name;
+    for (const auto& [name, result] : Run(*job))
+        EXPECT_EQ(result.Outcome, TFleetOutcome::Verified) << name;
 
     for (const std::string& name : names) {
         const FakeCabinet& cabinet = *Cabinets.at(name);

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +44,7 @@ class QToolButton;
 class TSetFixedTimerPage;
 class TSetTempTimerPage;
 class TSizeCachingDelegate;
+class TFleetDialog;
 class TStationFilter;
 struct TStoredStation;
 class TStationList;
@@ -148,6 +150,10 @@ private:
     // The station as the editor's fields give it (without its route).
     TStoredStation EditedStation() const;
     void OnImportStations();
+    // Shows the fleet job dialog, with the command of that name chosen when one is given.
+    void OpenFleetDialog(const QString& command = {});
+    // The stations the list shows (its filter applied), by number.
+    std::vector<int> ListedStationNumbers() const;
     void OnExportStations();
     void OnAddStation();
     void OnSaveStation();
@@ -225,6 +231,10 @@ private:
     QPushButton* btnDeleteStation;
     QPushButton* btnImportStations;
     QPushButton* btnExportStations;
+    QPushButton* btnFleetJob;
+    TFleetDialog* FleetDialog_ = nullptr;
+    // The station the window works with, for the fleet jobs' threads to leave alone.
+    std::atomic<int> WindowStation_{0};
     QGroupBox* gbRtuInfo;
     QVBoxLayout* RtuLampsPlace_;
     QLineEdit* edtRtuAddress;

@@ -204,6 +204,9 @@ QWidget* TfrmTest::BuildStationEditor() {
     btnExportStations = Button("导出...", pnlStationInfo, "btnExportStations");
     buttons->addWidget(btnImportStations);
     buttons->addWidget(btnExportStations);
+    // One command over many stations at once, in a dialog of its own.
+    btnFleetJob = Button("批量作业...", pnlStationInfo, "btnFleetJob");
+    buttons->addWidget(btnFleetJob);
 
     auto* layout = new QVBoxLayout(pnlStationInfo);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -18,6 +18,8 @@
 #include "stations/Station6Class.h"
 #include "stations/StationCsv.h"
 #include "stations/udiTest.h"
+#include "comm/UdpServer.h"
+#include "ui/FleetDialog.h"
 #include "ui/PageWidgets.h"
 #include "ui/RtuApplication.h"
 #include "ui/SetFixedTimerPage.h"
@@ -73,6 +75,8 @@ void TfrmTest::ConnectStationHandlers() {
             [this] { RunGuarded([this] { OnImportStations(); }); });
     connect(btnExportStations, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { OnExportStations(); }); });
+    connect(btnFleetJob, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { OpenFleetDialog(); }); });
     for (QLineEdit* edit : {edtName, edtStationRtuAddress, edtStationPhoneNumber, edtStationGroup,
                             edtIpAddress, edtIpPort}) {
         connect(edit, &QLineEdit::textChanged, this, [this] { MarkStationEdited(true); });
@@ -201,6 +205,7 @@ void TfrmTest::OnStationSelected() {
 }
 
 void TfrmTest::LoadCurrentStation(int number) {
+    WindowStation_ = number;
     if (SelectStoredStation(number)) RefreshLampModeLists();
 }
 
@@ -340,3 +345,27 @@ void TfrmTest::OnExportStations() {
     AddMessage("已导出" + std::to_string(count) + "个控制柜到\"" + *path + "\".");
 }
 
+std::vector<int> TfrmTest::ListedStationNumbers() const {
+    std::vector<int> numbers;
+    for (int row = 0; row < lbStations->count(); ++row) {
+        const QListWidgetItem* item = lbStations->item(row);
+        if (!item->isHidden()) numbers.push_back(item->data(kNumberRole).toInt());
+    }
+    return numbers;
+}
+
+void TfrmTest::OpenFleetDialog(const QString& command) {
+    if (FleetDialog_ == nullptr) {
+        TFleetDialogHost host;
+        host.Store = LocalStore();
+        host.Road = [] { return UdpServerActive() ? &UdpRoad() : nullptr; };
+        host.ListedStations = [this] { return ListedStationNumbers(); };
+        host.WindowStation = [this] { return WindowStation_.load(); };
+        host.Report = [this](const QString& line) { AddMessage(line); };
+        FleetDialog_ = new TFleetDialog(std::move(host), this);
+    }
+    if (!command.isEmpty()) FleetDialog_->ChooseCommand(command);
+    FleetDialog_->show();
+    FleetDialog_->raise();
+    FleetDialog_->activateWindow();
+}

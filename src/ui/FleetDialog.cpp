@@ -1,0 +1,293 @@
+#include "ui/FleetDialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "base/UserDialogs.h"
+#include "platform/CheckError.h"
+#include "fleet/FleetCommand.h"
+#include "fleet/FleetCsv.h"
+#include "fleet/FleetStations.h"
+#include "stations/udiTest.h"
+#include "ui/PageWidgets.h"
+#include "ui/RtuApplication.h"
+#include "ui/UiText.h"
+#include "ui/WidgetNames.h"
+
+namespace {
+
+struct TCommandChoice {
+    const char* Name;
+    const char* Text;
+};
+// The commands a job runs from this dialog: reads, and the clock that needs no page's data.
+constexpr TCommandChoice kCommands[] = {
+    {"status", "读取回路状态"}, {"energy", "读取电量"},   {"version", "读取版本"},
+    {"clock", "读取时钟"},      {"set-clock", "校准时钟"},
+};
+
+QString OutcomeText(TFleetOutcome outcome) {
+    switch (outcome) {
+        case TFleetOutcome::Verified: return "已验证";
+        case TFleetOutcome::Accepted: return "已接受";
+        case TFleetOutcome::Refused: return "被拒绝";
+        case TFleetOutcome::NoReply: return "无回应";
+        case TFleetOutcome::NotRegistered: return "未注册";
+        case TFleetOutcome::Late: return "回应超时";
+        case TFleetOutcome::Cancelled: return "已取消";
+        case TFleetOutcome::Skipped: return "已跳过";
+    }
+    return {};
+}
+
+constexpr int kAllStations = 0, kListedStations = 1;
+constexpr int kPollMs = 200;
+
+}  // namespace
+
+TFleetDialog::TFleetDialog(TFleetDialogHost host, QWidget* parent)
+    : QDialog(parent), Host_(std::move(host)) {
+    setObjectName("dlgFleet");
+    setWindowTitle("批量作业");
+    setModal(false);
+    BuildLayout();
+    tmrFleet = new QTimer(this);
+    tmrFleet->setObjectName("tmrFleet");
+    tmrFleet->setInterval(kPollMs);
+    connect(tmrFleet, &QTimer::timeout, this, [this] { Poll(); });
+    connect(btnFleetStart, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] { Start(ChosenStations()); });
+    });
+    connect(btnFleetCancel, &QPushButton::clicked, this, [this] {
+        if (Job_) Job_->Cancel();
+    });
+    connect(btnFleetRetry, &QPushButton::clicked, this, [this] { RunGuarded([this] { RetryFailed(); }); });
+    connect(btnFleetExport, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportCsv(); }); });
+}
+
+TFleetDialog::~TFleetDialog() = default;
+
+bool TFleetDialog::Running() const {
+    return tmrFleet->isActive();
+}
+
+void TFleetDialog::BuildLayout() {
+    cmbFleetCommand = Named(new QComboBox(this), "cmbFleetCommand");
+    for (const TCommandChoice& c : kCommands) cmbFleetCommand->addItem(c.Text, QString(c.Name));
+    cmbFleetStations = Named(new QComboBox(this), "cmbFleetStations");
+    spnFleetLanes = Named(new QSpinBox(this), "spnFleetLanes");
+    spnFleetLanes->setRange(1, 64);
+    spnFleetLanes->setValue(TFleetSettings().Lanes);
+    spnFleetRate = Named(new QSpinBox(this), "spnFleetRate");
+    spnFleetRate->setRange(1, 100);
+    spnFleetRate->setValue(FleetRate());
+    spnFleetRate->setSuffix(" 帧/秒");
+
+    auto* choices = new QGridLayout;
+    choices->addWidget(new QLabel("命令:", this), 0, 0);
+    choices->addWidget(cmbFleetCommand, 0, 1);
+    choices->addWidget(new QLabel("控制柜:", this), 0, 2);
+    choices->addWidget(cmbFleetStations, 0, 3);
+    choices->addWidget(new QLabel("并行数:", this), 1, 0);
+    choices->addWidget(spnFleetLanes, 1, 1);
+    choices->addWidget(new QLabel("发送上限:", this), 1, 2);
+    choices->addWidget(spnFleetRate, 1, 3);
+    choices->setColumnStretch(3, 1);
+
+    btnFleetStart = NamedButton("开始", this, "btnFleetStart");
+    btnFleetCancel = NamedButton("取消", this, "btnFleetCancel");
+    btnFleetRetry = NamedButton("重试失败", this, "btnFleetRetry");
+    btnFleetExport = NamedButton("导出CSV...", this, "btnFleetExport");
+    btnFleetCancel->setEnabled(false);
+    btnFleetRetry->setEnabled(false);
+    btnFleetExport->setEnabled(false);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {btnFleetStart, btnFleetCancel, btnFleetRetry, btnFleetExport})
+        buttons->addWidget(b);
+
+    pbFleet = Named(new QProgressBar(this), "pbFleet");
+    lblFleetCounts = Named(new QLabel(this), "lblFleetCounts");
+    lblFleetPace = Named(new QLabel(this), "lblFleetPace");
+    tblFleet = Named(new QTableWidget(0, 6, this), "tblFleet");
+    tblFleet->setHorizontalHeaderLabels({"名称", "设备ID", "地址码", "结果", "次数", "数值"});
+    tblFleet->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblFleet->verticalHeader()->hide();
+    tblFleet->horizontalHeader()->setStretchLastSection(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
+    layout->addLayout(buttons);
+    layout->addWidget(pbFleet);
+    layout->addWidget(lblFleetCounts);
+    layout->addWidget(lblFleetPace);
+    layout->addWidget(tblFleet, 1);
+    resize(720, 520);
+    FillStationChoices();
+}
+
+void TFleetDialog::FillStationChoices() {
+    cmbFleetStations->clear();
+    cmbFleetStations->addItem("全部GPRS控制柜", kAllStations);
+    cmbFleetStations->addItem("列表中显示的控制柜", kListedStations);
+    if (!Host_.Store) return;
+    std::set<std::string> groups;
+    for (const auto& [number, station] : Host_.Store->ReadAllStations())
+        if (!station.Group.empty()) groups.insert(station.Group);
+    for (const std::string& group : groups)
+        cmbFleetStations->addItem("分组: " + Q(group), Q("group:" + group));
+}
+
+void TFleetDialog::ChooseCommand(const QString& name) {
+    const int index = cmbFleetCommand->findData(name);
+    if (index >= 0) cmbFleetCommand->setCurrentIndex(index);
+    FillStationChoices();
+}
+
+std::vector<TFleetStation> TFleetDialog::ChosenStations() const {
+    RaiseIf(Host_.Store == nullptr, kNoStoreMessage);
+    const QVariant chosen = cmbFleetStations->currentData();
+    if (chosen.typeId() == QMetaType::Int && chosen.toInt() == kListedStations)
+        return FleetStationsByNumber(*Host_.Store, Host_.ListedStations());
+    const std::string selection =
+        chosen.typeId() == QMetaType::Int ? std::string("all") : S(chosen.toString());
+    std::string error;
+    auto stations = SelectFleetStations(*Host_.Store, selection, error);
+    RaiseIf(!stations, error);
+    return *stations;
+}
+
+void TFleetDialog::Start(std::vector<TFleetStation> stations) {
+    RaiseIf(Running(), "批量作业正在进行.");
+    RaiseIf(stations.empty(), "没有可以操作的控制柜.");
+    TRoad* road = Host_.Road ? Host_.Road() : nullptr;
+    RaiseIf(road == nullptr, "请先打开端口.");
+    std::string error;
+    const auto command =
+        MakeFleetCommand(S(cmbFleetCommand->currentData().toString()), std::nullopt, error);
+    RaiseIf(!command, error);
+    const QString what = cmbFleetCommand->currentText();
+    if (command->Write &&
+        !Dialogs().Confirm(S(QString("将对%1个控制柜%2, 是否继续?").arg(stations.size()).arg(what)),
+                           "是", "否", "批量作业"))
+        return;
+    SetFleetRate(spnFleetRate->value());
+    TFleetSettings settings;
+    settings.Lanes = spnFleetLanes->value();
+    TIDataTest* store = Host_.Store;
+    const int count = static_cast<int>(stations.size());
+    Job_.reset();
+    Job_ = std::make_unique<TFleetJob>(
+        *command, std::move(stations), settings, *road,
+        [store](int number, TStoredStation& station) { return store->ReadStation(number, station); },
+        Host_.WindowStation);
+    Stations_ = count;
+    Results_.clear();
+    tblFleet->setRowCount(0);
+    ReportedTenth_ = 0;
+    PauseAsked_ = false;
+    Elapsed_.start();
+    Job_->Start();
+    btnFleetStart->setEnabled(false);
+    btnFleetCancel->setEnabled(true);
+    btnFleetRetry->setEnabled(false);
+    btnFleetExport->setEnabled(false);
+    tmrFleet->start();
+    Host_.Report(QString("批量作业开始: %1.").arg(what));
+    UpdateFigures();
+}
+
+void TFleetDialog::Poll() {
+    if (!Job_) return;
+    for (const TFleetResult& result : Job_->TakeResults()) ShowResult(result);
+    UpdateFigures();
+    if (Job_->Paused() && !PauseAsked_) AskAboutPause();
+    if (Job_->Finished()) Finish();
+}
+
+void TFleetDialog::ShowResult(const TFleetResult& result) {
+    Results_.push_back(result);
+    const int row = tblFleet->rowCount();
+    tblFleet->insertRow(row);
+    const QStringList cells{Q(result.Name),         Q(result.DeviceId),
+                            QString::number(result.Address), OutcomeText(result.Outcome),
+                            QString::number(result.Attempts), Q(result.Value)};
+    for (int column = 0; column < cells.size(); ++column)
+        tblFleet->setItem(row, column, new QTableWidgetItem(cells[column]));
+    // The message panel hears of every tenth of the job, not of every station.
+    const int done = static_cast<int>(Results_.size());
+    const int tenth = Stations_ > 0 ? done * 10 / Stations_ : 10;
+    if (tenth > ReportedTenth_ && tenth < 10) {
+        ReportedTenth_ = tenth;
+        Host_.Report(QString("批量作业: 已完成%1/%2.").arg(done).arg(Stations_));
+    }
+}
+
+void TFleetDialog::UpdateFigures() {
+    const int done = static_cast<int>(Results_.size());
+    pbFleet->setRange(0, std::max(Stations_, 1));
+    pbFleet->setValue(done);
+    QStringList counts;
+    for (TFleetOutcome outcome : kFleetOutcomes) {
+        const auto n = std::count_if(Results_.begin(), Results_.end(),
+                                     [outcome](const TFleetResult& r) { return r.Outcome == outcome; });
+        if (n > 0) counts << QString("%1 %2").arg(OutcomeText(outcome)).arg(n);
+    }
+    lblFleetCounts->setText(counts.isEmpty() ? QString("共%1个控制柜").arg(Stations_)
+                                             : counts.join(", "));
+    const double minutes = Elapsed_.isValid() ? Elapsed_.elapsed() / 60000.0 : 0;
+    if (done == 0 || minutes <= 0) {
+        lblFleetPace->clear();
+        return;
+    }
+    const double perMinute = done / minutes;
+    const int left = static_cast<int>((Stations_ - done) / perMinute * 60);
+    lblFleetPace->setText(QString("每分钟%1个控制柜, 预计还需%2秒")
+                              .arg(perMinute, 0, 'f', 1)
+                              .arg(std::max(left, 0)));
+}
+
+void TFleetDialog::Finish() {
+    tmrFleet->stop();
+    btnFleetStart->setEnabled(true);
+    btnFleetCancel->setEnabled(false);
+    btnFleetExport->setEnabled(true);
+    const bool failed = std::any_of(Results_.begin(), Results_.end(), [](const TFleetResult& r) {
+        return IsFleetFailure(r.Outcome);
+    });
+    btnFleetRetry->setEnabled(failed);
+    Host_.Report(QString("批量作业结束: %1.").arg(lblFleetCounts->text()));
+}
+
+void TFleetDialog::AskAboutPause() {
+    PauseAsked_ = true;
+    const bool goOn = Dialogs().Confirm("已有超过20%的控制柜失败, 是否继续?", "继续", "取消作业",
+                                        "批量作业");
+    goOn ? Job_->Resume() : Job_->Cancel();
+}
+
+void TFleetDialog::RetryFailed() {
+    std::vector<int> numbers;
+    for (const TFleetResult& r : Results_)
+        if (IsFleetFailure(r.Outcome)) numbers.push_back(r.Number);
+    RaiseIf(Host_.Store == nullptr, kNoStoreMessage);
+    Start(FleetStationsByNumber(*Host_.Store, numbers));
+}
+
+void TFleetDialog::ExportCsv() {
+    const auto path = Dialogs().SaveFileName("导出CSV", "批量作业.csv", "CSV文件 (*.csv)");
+    if (!path) return;
+    SaveFleetCsv(*path, Results_);
+    Host_.Report(Q("批量作业的结果已导出到\"" + *path + "\"."));
+}

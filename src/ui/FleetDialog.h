@@ -1,0 +1,84 @@
+#pragma once
+// The fleet job dialog ("批量作业"): one command over many stations at once, worked in
+// parallel lanes while the window and its selected station go on as before. Not modal: the
+// engineer watches the counts, the progress and a row per station, cancels, retries the
+// failed stations, and keeps the results as a CSV file.
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "fleet/FleetJob.h"
+
+class QComboBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class QTimer;
+class TRoad;
+class TIDataTest;
+
+// What the dialog needs of the window.
+struct TFleetDialogHost {
+    TIDataTest* Store = nullptr;
+    // The GPRS road, nullptr while the link is closed.
+    std::function<TRoad*()> Road;
+    // The stations the list shows now (its filter applied), by number.
+    std::function<std::vector<int>()> ListedStations;
+    // The station the window's own sender works with (0: none).
+    std::function<int()> WindowStation;
+    // A line of the message panel.
+    std::function<void(const QString&)> Report;
+};
+
+class TFleetDialog : public QDialog {
+    Q_OBJECT
+public:
+    TFleetDialog(TFleetDialogHost host, QWidget* parent = nullptr);
+    ~TFleetDialog() override;
+
+    // Chooses the command by its name ("status", "energy", "set-clock", ...).
+    void ChooseCommand(const QString& name);
+    // A job runs and the dialog has not yet shown its end.
+    bool Running() const;
+
+private:
+    void BuildLayout();
+    void FillStationChoices();
+    std::vector<TFleetStation> ChosenStations() const;
+    void Start(std::vector<TFleetStation> stations);
+    void Poll();
+    void ShowResult(const TFleetResult& result);
+    void UpdateFigures();
+    void Finish();
+    void AskAboutPause();
+    void RetryFailed();
+    void ExportCsv();
+
+    TFleetDialogHost Host_;
+    std::unique_ptr<TFleetJob> Job_;
+    std::vector<TFleetResult> Results_;
+    int Stations_ = 0;     // of the running job
+    int ReportedTenth_ = 0;
+    bool PauseAsked_ = false;
+    QElapsedTimer Elapsed_;
+
+    QComboBox* cmbFleetCommand;
+    QComboBox* cmbFleetStations;
+    QSpinBox* spnFleetLanes;
+    QSpinBox* spnFleetRate;
+    QPushButton* btnFleetStart;
+    QPushButton* btnFleetCancel;
+    QPushButton* btnFleetRetry;
+    QPushButton* btnFleetExport;
+    QProgressBar* pbFleet;
+    QLabel* lblFleetCounts;
+    QLabel* lblFleetPace;
+    QTableWidget* tblFleet;
+    QTimer* tmrFleet;
+};

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/CheckError.h"
+#include "protocol/ByteUtils.h"
 #include "status/ReadingsCsv.h"
 
 namespace {

@@ -50,6 +50,9 @@ std::string PadLeft(std::string_view text, int width, char fill = ' ');
 std::string Replicate(std::string_view text, int count);
 std::string ReplaceAll(std::string_view text, std::string_view oldText, std::string_view newText);
 std::string SqlQuoted(std::string_view text);
+// A field of a CSV file as it stands, or between double quotes (doubled inside) when it holds
+// a comma, a double quote or a line break.
+std::string CsvField(const std::string& text);
 std::string GetField(std::string_view text, int k, char sep);
 std::string GetFieldsFrom(std::string_view text, int k, char sep);
 bool IsDigits(std::string_view text);

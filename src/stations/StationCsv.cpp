@@ -20,16 +20,6 @@ constexpr std::size_t kGroupColumn = kColumns - 1;  // the only one that may be 
 
 enum TColumn { kName, kAddress, kDeviceId, kLink, kLoops, kGroup };
 
-// A field gets quotes when it holds a separator, a quote or a line end; quotes inside double.
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + '"';
-}
 
 void AppendRow(std::string& out, const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {

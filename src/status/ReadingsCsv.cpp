@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/CheckError.h"
+#include "protocol/ByteUtils.h"
 
 namespace {
 
@@ -65,15 +66,6 @@ std::string FixedNumber(double value, int decimals) {
     return number;
 }
 
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
 
 std::string ReadingsCsv(const TReadingTable& table) {
     std::string csv = kUtf8Bom;

@@ -16,9 +16,6 @@ inline constexpr const char* kLocalTimeColumn = "本地时间";
 // A local date-time as "2026-12-13T08:30:00+08:00", with the offset the system's time zone
 // has at that moment (daylight saving included); whole seconds.
 std::string Rfc3339(TDateTime local);
-// A field as it stands, or between double quotes (doubled inside) when it holds a comma, a
-// double quote or a line break.
-std::string CsvField(const std::string& text);
 // A local date-time as "2026-12-13 08:30:00"; whole seconds.
 std::string LocalTimeText(TDateTime local);
 // A value with a fixed number of decimals and a point, whatever the locale: no exponent, no

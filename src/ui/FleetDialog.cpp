@@ -253,9 +253,13 @@ void TFleetDialog::UpdateFigures() {
     }
     const double perMinute = done / minutes;
     const int left = static_cast<int>((Stations_ - done) / perMinute * 60);
-    lblFleetPace->setText(QString("每分钟%1个控制柜, 预计还需%2秒")
-                              .arg(perMinute, 0, 'f', 1)
-                              .arg(std::max(left, 0)));
+    QString pace = QString("每分钟%1个控制柜, 预计还需%2秒")
+                       .arg(perMinute, 0, 'f', 1)
+                       .arg(std::max(left, 0));
+    // A station waiting for its retry takes its 30 s or 120 s whatever the pace says.
+    if (const int waiting = Job_ ? Job_->RetriesPending() : 0; waiting > 0)
+        pace += QString(", %1个控制柜等待重试").arg(waiting);
+    lblFleetPace->setText(pace);
 }
 
 void TFleetDialog::Finish() {

@@ -3,6 +3,7 @@
 // back. The commands are those a service round over a district needs.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,12 +11,17 @@
 #include "platform/Clock.h"
 #include "protocol/ByteUtils.h"
 
+struct TFleetPlans;
+
 struct TFleetCommand {
     std::string Name;  // as typed: "status", "set-clock", "options", ...
     int Item = 0;      // the item written, or read
     bool Write = false;
     bool SetClock = false;  // the write carries the PC's clock, taken at each send
     TBytes Data;            // the payload of a write (the clock's is made at each send)
+    // Plans made into each station's own item 50 (Data is then unused) and proven by the
+    // check codes of item 58.
+    std::shared_ptr<const TFleetPlans> Plans;
 };
 
 // The command names, in the order the usage lists them.

@@ -67,9 +67,7 @@ TFleetDialog::TFleetDialog(TFleetDialogHost host, QWidget* parent)
     tmrFleet->setObjectName("tmrFleet");
     tmrFleet->setInterval(kPollMs);
     connect(tmrFleet, &QTimer::timeout, this, [this] { Poll(); });
-    connect(btnFleetStart, &QPushButton::clicked, this, [this] {
-        RunGuarded([this] { Start(ChosenStations()); });
-    });
+    connect(btnFleetStart, &QPushButton::clicked, this, [this] { StartChosen(); });
     connect(btnFleetCancel, &QPushButton::clicked, this, [this] {
         if (Job_) Job_->Cancel();
     });
@@ -81,6 +79,10 @@ TFleetDialog::~TFleetDialog() = default;
 
 bool TFleetDialog::Running() const {
     return tmrFleet->isActive();
+}
+
+void TFleetDialog::StartChosen() {
+    RunGuarded([this] { Start(ChosenStations()); });
 }
 
 void TFleetDialog::BuildLayout() {

@@ -46,6 +46,8 @@ public:
     void ChooseCommand(const QString& name);
     // A job runs and the dialog has not yet shown its end.
     bool Running() const;
+    // Starts the chosen command over the chosen stations, as "开始" does.
+    void StartChosen();
 
 private:
     void BuildLayout();

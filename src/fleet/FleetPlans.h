@@ -11,6 +11,7 @@
 #include <string>
 
 #include "protocol/ByteUtils.h"
+#include "schedules/ActionTables.h"
 #include "schedules/Themes.h"
 #include "stations/StoredStation.h"
 
@@ -30,13 +31,7 @@ struct TFleetPlans {
 std::optional<TBytes> FleetPlansPayload(const TFleetPlans& plans, const TStoredStation& station,
                                         std::string& error);
 
-// The length and check code the controller reports for one plan (item 58).
-struct TPlanCheck {
-    int Length = 0;
-    std::uint16_t Code = 0;
-    bool operator==(const TPlanCheck&) const = default;
-};
-// The checks of the ordinary, weekend, holiday and temporary plans that a controller holding
+// The checks (length and check code, TPlanCheck) of the ordinary, weekend, holiday and temporary plans that a controller holding
 // this item-50 payload reports; nullopt for a payload that is no item 50.
 std::optional<std::array<TPlanCheck, 4>> PlanChecksOfPayload(const TBytes& item50);
 // The same four as a reply of item 58 reports them; nullopt for data too short.

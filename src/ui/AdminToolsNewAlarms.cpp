@@ -62,6 +62,11 @@ QGroupBox* TAdminToolsNewPage::BuildWarningGroup() {
         ReadWriteRow(group, ReadAndWrite("btnReceiveWarningParameters", Item::WarningParameters,
                                          "btnSendWarningParameters",
                                          &TAdminToolsNewPage::SendWarningParameters));
+    buttons->addWidget(FleetButton(group, "btnSendWarningParametersToAll", "批量写入...",
+                                   "写入报警参数", [this]() -> std::optional<TFleetCommand> {
+                                       return FleetWrite("alarms",
+                                                         WarningParametersOfPage().Encode());
+                                   }));
 
     auto* layout = new QFormLayout(group);
     layout->addRow("报警项目:", BuildAlarmKinds(group));

@@ -107,6 +107,12 @@ QGroupBox* TAdminToolsNewPage::BuildParametersGroup() {
     auto* buttons = ReadWriteRow(
         group, ReadAndWrite("btnReceiveParametersNew", Item::AdvancedOptions,
                             "btnSendParametersNew", &TAdminToolsNewPage::SendParameters));
+    buttons->addWidget(FleetButton(group, "btnSendParametersToAllNew", "批量写入...",
+                                   "写入控制器参数", [this]() -> std::optional<TFleetCommand> {
+                                       const auto options = ParametersOfPage();
+                                       if (!options) return std::nullopt;
+                                       return FleetWrite("params", options->Encode());
+                                   }));
 
     auto* layout = new QVBoxLayout(group);
     layout->addLayout(fields);
@@ -161,13 +167,18 @@ void TAdminToolsNewPage::ResetForFirstShow() {
 }
 
 void TAdminToolsNewPage::SendParameters(TRtu6& rtu) {
+    if (const std::optional<TRtu6AdvancedOptions> options = ParametersOfPage())
+        rtu.SendAdvancedOptions(*options);
+}
+
+std::optional<TRtu6AdvancedOptions> TAdminToolsNewPage::ParametersOfPage() {
     RaiseIf(cmbKeepLCUStatusFlagNew->currentIndex() < 0 || cmbStatusListFlagNew->currentIndex() < 0,
             "请指定是否需要重发单灯控制命令.");
     RaiseIf(cmbWarningModeNew->currentIndex() < 0, "请指定报警方式.");
     RaiseIf(cmbLightMeterControlByteNew->currentIndex() < 0, "请指定是否需要使用光照控制.");
     TRtu6AdvancedOptions options;
     options.LoopsInUse = InUse_->Mask();
-    if (options.LoopsInUse == 0 && !Confirm("\"使用回路\"为空值, 确认吗?")) return;
+    if (options.LoopsInUse == 0 && !Confirm("\"使用回路\"为空值, 确认吗?")) return std::nullopt;
     options.LcuLoops = StreetLamps_->Mask();
 
     // A single digit is completed in the field itself, so the user sees what is written.
@@ -191,7 +202,7 @@ void TAdminToolsNewPage::SendParameters(TRtu6& rtu) {
     options.AutoSaveInterval =
         static_cast<std::uint8_t>(kAutoSaveMinutes[cmbStatusListFlagNew->currentIndex()]);
     options.WarningMode = cmbWarningModeNew->currentIndex();
-    rtu.SendAdvancedOptions(options);
+    return options;
 }
 
 void TAdminToolsNewPage::SendCurrentInUse(TRtu6& rtu) {

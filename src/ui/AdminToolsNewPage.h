@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ui/RtuPage.h"
@@ -18,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class TLoopBoxes;
+class TRtu6AdvancedOptions;
 class TRtu6RestartPowerFlag;
 class TRtu6WarningParameters;
 
@@ -42,6 +44,8 @@ private:
 
     // Commands.
     void SendParameters(TRtu6& rtu);
+    // The page's controller parameters after its checks; nullopt when the user declined.
+    std::optional<TRtu6AdvancedOptions> ParametersOfPage();
     TRtu6WarningParameters WarningParametersOfPage() const;
     TRtu6RestartPowerFlag RestartPowerFlagOfPage() const;
     void SendCurrentInUse(TRtu6& rtu);

@@ -20,6 +20,7 @@
 #include "fleet/FleetCommand.h"
 #include "fleet/FleetCsv.h"
 #include "fleet/FleetStations.h"
+#include "protocol/Catalogue.h"
 #include "stations/udiTest.h"
 #include "ui/PageWidgets.h"
 #include "ui/RtuApplication.h"
@@ -32,11 +33,21 @@ struct TCommandChoice {
     const char* Name;
     const char* Text;
 };
-// The commands a job runs from this dialog: reads, and the clock that needs no page's data.
+// The commands a job runs from this dialog of its own: reads, the clock, and the plans of
+// the plans page. The pages offer their writes with their data (OfferCommand).
 constexpr TCommandChoice kCommands[] = {
     {"status", "读取回路状态"}, {"energy", "读取电量"},   {"version", "读取版本"},
-    {"clock", "读取时钟"},      {"set-clock", "校准时钟"},
+    {"clock", "读取时钟"},      {"set-clock", "校准时钟"}, {"plans", "写入定时方案(方案页)"},
 };
+const QString kOfferedPrefix = "page:";
+
+// A write's data as the question before it shows them: hex, cut after kShownBytes.
+constexpr size_t kShownBytes = 48;
+QString PayloadText(const TBytes& data) {
+    QString text = Q(BytesToHexText(data.substr(0, kShownBytes), true));
+    if (data.size() > kShownBytes) text += QString(" ...(共%1字节)").arg(data.size());
+    return text;
+}
 
 QString OutcomeText(TFleetOutcome outcome) {
     switch (outcome) {
@@ -72,6 +83,8 @@ TFleetDialog::TFleetDialog(TFleetDialogHost host, QWidget* parent)
         if (Job_) Job_->Cancel();
     });
     connect(btnFleetRetry, &QPushButton::clicked, this, [this] { RunGuarded([this] { RetryFailed(); }); });
+    connect(btnFleetResume, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ResumeFromCsv(); }); });
     connect(btnFleetExport, &QPushButton::clicked, this, [this] { RunGuarded([this] { ExportCsv(); }); });
 }
 
@@ -82,7 +95,11 @@ bool TFleetDialog::Running() const {
 }
 
 void TFleetDialog::StartChosen() {
-    RunGuarded([this] { Start(ChosenStations()); });
+    RunGuarded([this] {
+        std::vector<TFleetStation> stations = ChosenStations();
+        if (const std::optional<TFleetCommand> command = ChosenCommand())
+            Start(*command, std::move(stations));
+    });
 }
 
 void TFleetDialog::BuildLayout() {
@@ -111,12 +128,14 @@ void TFleetDialog::BuildLayout() {
     btnFleetStart = NamedButton("开始", this, "btnFleetStart");
     btnFleetCancel = NamedButton("取消", this, "btnFleetCancel");
     btnFleetRetry = NamedButton("重试失败", this, "btnFleetRetry");
+    btnFleetResume = NamedButton("从CSV继续...", this, "btnFleetResume");
     btnFleetExport = NamedButton("导出CSV...", this, "btnFleetExport");
     btnFleetCancel->setEnabled(false);
     btnFleetRetry->setEnabled(false);
     btnFleetExport->setEnabled(false);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {btnFleetStart, btnFleetCancel, btnFleetRetry, btnFleetExport})
+    for (QPushButton* b :
+         {btnFleetStart, btnFleetCancel, btnFleetRetry, btnFleetResume, btnFleetExport})
         buttons->addWidget(b);
 
     pbFleet = Named(new QProgressBar(this), "pbFleet");
@@ -157,6 +176,35 @@ void TFleetDialog::ChooseCommand(const QString& name) {
     FillStationChoices();
 }
 
+void TFleetDialog::OfferCommand(const TFleetCommand& command, const QString& caption) {
+    const QString key = kOfferedPrefix + Q(command.Name);
+    Offered_[key] = command;
+    int index = cmbFleetCommand->findData(key);
+    if (index < 0) {
+        cmbFleetCommand->addItem(caption, key);
+        index = cmbFleetCommand->count() - 1;
+    }
+    cmbFleetCommand->setItemText(index, caption);
+    ChooseCommand(key);
+}
+
+std::optional<TFleetCommand> TFleetDialog::ChosenCommand() const {
+    const QString key = cmbFleetCommand->currentData().toString();
+    if (const auto offered = Offered_.find(key); offered != Offered_.end()) return offered->second;
+    std::string error;
+    std::optional<TFleetCommand> command =
+        key == "plans" ? MakeFleetCommand("plans", TBytes(), error)
+                       : MakeFleetCommand(S(key), std::nullopt, error);
+    RaiseIf(!command, error);
+    if (key == "plans") {
+        RaiseIf(!Host_.PagePlans, "没有可以写入的方案.");
+        const std::optional<TFleetPlans> plans = Host_.PagePlans();
+        if (!plans) return std::nullopt;
+        command->Plans = std::make_shared<const TFleetPlans>(*plans);
+    }
+    return command;
+}
+
 std::vector<TFleetStation> TFleetDialog::ChosenStations() const {
     RaiseIf(Host_.Store == nullptr, kNoStoreMessage);
     const QVariant chosen = cmbFleetStations->currentData();
@@ -170,43 +218,61 @@ std::vector<TFleetStation> TFleetDialog::ChosenStations() const {
     return *stations;
 }
 
-void TFleetDialog::Start(std::vector<TFleetStation> stations) {
+bool TFleetDialog::ConfirmWrite(const TFleetCommand& command,
+                                const std::vector<TFleetStation>& stations) {
+    QString data;
+    if (command.SetClock) {
+        data = "各控制柜发送时的电脑时钟";
+    } else if (command.Plans) {
+        std::string error;
+        const std::optional<TBytes> first =
+            FleetPlansPayload(*command.Plans, stations.front().Stored, error);
+        RaiseIf(!first, error);
+        data = QString("按各控制柜的路灯回路生成; %1: %2")
+                   .arg(Q(stations.front().Stored.Name), PayloadText(*first));
+    } else {
+        data = PayloadText(command.Data);
+        if (command.Item == Item::Options) data += "\n(其中的时钟在发送时更新)";
+    }
+    const QString question = QString("将向%1个控制柜%2.\n数据: %3\n是否继续?")
+                                 .arg(stations.size())
+                                 .arg(cmbFleetCommand->currentText(), data);
+    return Dialogs().Confirm(S(question), "是", "否", "批量作业");
+}
+
+void TFleetDialog::Start(const TFleetCommand& command, std::vector<TFleetStation> stations,
+                         std::vector<TFleetResult> kept) {
     RaiseIf(Running(), "批量作业正在进行.");
     RaiseIf(stations.empty(), "没有可以操作的控制柜.");
     TRoad* road = Host_.Road ? Host_.Road() : nullptr;
     RaiseIf(road == nullptr, "请先打开端口.");
-    std::string error;
-    const auto command =
-        MakeFleetCommand(S(cmbFleetCommand->currentData().toString()), std::nullopt, error);
-    RaiseIf(!command, error);
-    const QString what = cmbFleetCommand->currentText();
-    if (command->Write &&
-        !Dialogs().Confirm(S(QString("将对%1个控制柜%2, 是否继续?").arg(stations.size()).arg(what)),
-                           "是", "否", "批量作业"))
-        return;
+    if (command.Write && !ConfirmWrite(command, stations)) return;
     SetFleetRate(spnFleetRate->value());
     TFleetSettings settings;
     settings.Lanes = spnFleetLanes->value();
     TIDataTest* store = Host_.Store;
-    const int count = static_cast<int>(stations.size());
+    Stations_ = static_cast<int>(stations.size() + kept.size());
     Job_.reset();
     Job_ = std::make_unique<TFleetJob>(
-        *command, std::move(stations), settings, *road,
+        command, std::move(stations), settings, *road,
         [store](int number, TStoredStation& station) { return store->ReadStation(number, station); },
         Host_.WindowStation);
-    Stations_ = count;
+    JobCommand_ = command;
+    JobCaption_ = cmbFleetCommand->currentText();
     Results_.clear();
     tblFleet->setRowCount(0);
     ReportedTenth_ = 0;
     PauseAsked_ = false;
+    for (const TFleetResult& result : kept) ShowResult(result);
     Elapsed_.start();
     Job_->Start();
     btnFleetStart->setEnabled(false);
     btnFleetCancel->setEnabled(true);
     btnFleetRetry->setEnabled(false);
+    btnFleetResume->setEnabled(false);
     btnFleetExport->setEnabled(false);
     tmrFleet->start();
-    Host_.Report(QString("批量作业开始: %1.").arg(what));
+    Host_.Report(QString("批量作业开始: %1.").arg(JobCaption_));
     UpdateFigures();
 }
 
@@ -268,6 +334,7 @@ void TFleetDialog::Finish() {
     tmrFleet->stop();
     btnFleetStart->setEnabled(true);
     btnFleetCancel->setEnabled(false);
+    btnFleetResume->setEnabled(true);
     btnFleetExport->setEnabled(true);
     const bool failed = std::any_of(Results_.begin(), Results_.end(), [](const TFleetResult& r) {
         return IsFleetFailure(r.Outcome);
@@ -283,12 +350,31 @@ void TFleetDialog::AskAboutPause() {
     goOn ? Job_->Resume() : Job_->Cancel();
 }
 
+// The failed rows go again with the command they had, whatever the dialog shows now.
 void TFleetDialog::RetryFailed() {
+    RaiseIf(!JobCommand_, "没有可以重试的控制柜.");
     std::vector<int> numbers;
     for (const TFleetResult& r : Results_)
         if (IsFleetFailure(r.Outcome)) numbers.push_back(r.Number);
     RaiseIf(Host_.Store == nullptr, kNoStoreMessage);
-    Start(FleetStationsByNumber(*Host_.Store, numbers));
+    const TFleetCommand command = *JobCommand_;
+    Start(command, FleetStationsByNumber(*Host_.Store, numbers));
+}
+
+// The stations of the file not yet verified are worked again with the command chosen now;
+// the verified rows stand and go into the next export with the new ones.
+void TFleetDialog::ResumeFromCsv() {
+    RaiseIf(Host_.Store == nullptr, kNoStoreMessage);
+    const auto path = Dialogs().OpenFileName("从CSV继续", "CSV文件 (*.csv)");
+    if (!path) return;
+    std::string error;
+    const auto rows = ReadFleetCsv(*path, error);
+    RaiseIf(!rows, "无法读取\"" + *path + "\": " + error);
+    TFleetResume resume = PlanResume(*rows);
+    RaiseIf(resume.Again.empty(), "文件中的控制柜都已验证.");
+    std::vector<TFleetStation> stations = FleetStationsByNumber(*Host_.Store, resume.Again);
+    if (const std::optional<TFleetCommand> command = ChosenCommand())
+        Start(*command, std::move(stations), std::move(resume.Kept));
 }
 
 void TFleetDialog::ExportCsv() {

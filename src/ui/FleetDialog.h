@@ -8,10 +8,13 @@
 #include <QElapsedTimer>
 #include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fleet/FleetJob.h"
+#include "fleet/FleetPlans.h"
 
 class QComboBox;
 class QLabel;
@@ -34,6 +37,8 @@ struct TFleetDialogHost {
     std::function<int()> WindowStation;
     // A line of the message panel.
     std::function<void(const QString&)> Report;
+    // The plans of the plans page after its checks; nullopt when the user declined.
+    std::function<std::optional<TFleetPlans>()> PagePlans;
 };
 
 class TFleetDialog : public QDialog {
@@ -44,6 +49,9 @@ public:
 
     // Chooses the command by its name ("status", "energy", "set-clock", ...).
     void ChooseCommand(const QString& name);
+    // Offers a command made of a page's data under its caption, and chooses it. A later offer
+    // of the same command replaces it.
+    void OfferCommand(const TFleetCommand& command, const QString& caption);
     // A job runs and the dialog has not yet shown its end.
     bool Running() const;
     // Starts the chosen command over the chosen stations, as "开始" does.
@@ -53,17 +61,28 @@ private:
     void BuildLayout();
     void FillStationChoices();
     std::vector<TFleetStation> ChosenStations() const;
-    void Start(std::vector<TFleetStation> stations);
+    // nullopt when the user declined a question of the page whose data it takes.
+    std::optional<TFleetCommand> ChosenCommand() const;
+    // Shows what a write sends and to how many stations, and asks.
+    bool ConfirmWrite(const TFleetCommand& command, const std::vector<TFleetStation>& stations);
+    // Starts `command` over `stations`; `kept` are the rows of an earlier run of the job that
+    // stand as they are (a resume).
+    void Start(const TFleetCommand& command, std::vector<TFleetStation> stations,
+               std::vector<TFleetResult> kept = {});
     void Poll();
     void ShowResult(const TFleetResult& result);
     void UpdateFigures();
     void Finish();
     void AskAboutPause();
     void RetryFailed();
+    void ResumeFromCsv();
     void ExportCsv();
 
     TFleetDialogHost Host_;
     std::unique_ptr<TFleetJob> Job_;
+    std::optional<TFleetCommand> JobCommand_;  // of the running or last job
+    QString JobCaption_;
+    std::map<QString, TFleetCommand> Offered_;  // by command name
     std::vector<TFleetResult> Results_;
     int Stations_ = 0;     // of the running job
     int ReportedTenth_ = 0;
@@ -77,6 +96,7 @@ private:
     QPushButton* btnFleetStart;
     QPushButton* btnFleetCancel;
     QPushButton* btnFleetRetry;
+    QPushButton* btnFleetResume;
     QPushButton* btnFleetExport;
     QProgressBar* pbFleet;
     QLabel* lblFleetCounts;

@@ -120,8 +120,12 @@ QWidget* TReadDataPage::BuildReadings() {
                                  NamedButton("读取", page, "btnReceiveWarningMessages")}),
         2, 1);
     layout->addWidget(memWarningMessages, 3, 1);
-    layout->addLayout(CaptionRow("电表数据:", {NamedButton("读取", page, "btnReceiveWattHour")}),
-                      4, 1);
+    auto* allEnergy = FleetButton(page, "btnReceiveWattHourOfAll", "批量读取...", "读取电量", [] {
+        std::string error;
+        return MakeFleetCommand("energy", std::nullopt, error);
+    });
+    layout->addLayout(
+        CaptionRow("电表数据:", {NamedButton("读取", page, "btnReceiveWattHour"), allEnergy}), 4, 1);
     layout->addWidget(memWattHour, 5, 1);
     layout->setColumnStretch(0, 3);
     layout->setColumnStretch(1, 2);

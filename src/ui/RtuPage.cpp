@@ -77,6 +77,27 @@ void TRtuPage::BindCommand(QAbstractButton* button, TCommand command) {
             [this, command = std::move(command)] { RunCommand(command); });
 }
 
+QPushButton* TRtuPage::FleetButton(QWidget* parent, const char* name, const char* caption,
+                                   const QString& jobCaption, TFleetMaker make) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), parent);
+    button->setObjectName(name);
+    connect(button, &QPushButton::clicked, this,
+            [this, jobCaption, make = std::move(make)] {
+                RunGuarded([&] {
+                    if (std::optional<TFleetCommand> command = make(); command && Host_)
+                        Host_->OpenFleetJob(*command, jobCaption);
+                });
+            });
+    return button;
+}
+
+TFleetCommand TRtuPage::FleetWrite(const char* name, const TBytes& payload) {
+    std::string error;
+    std::optional<TFleetCommand> command = MakeFleetCommand(name, payload, error);
+    RaiseIf(!command, error);
+    return *command;
+}
+
 TRtuPage::TCommand TRtuPage::ReadCommand(int item) {
     return [item](TRtu6& rtu) { rtu.ReadItemNow(item); };
 }

@@ -7,8 +7,11 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
+
+#include "fleet/FleetCommand.h"
 
 class QAbstractButton;
 class QBoxLayout;
@@ -26,6 +29,8 @@ public:
     virtual void AddMessage(const QString& text, const QColor& colour = QColor()) = 0;
     // The lamp modes of the current station changed: every page that lists them refills.
     virtual void RefreshLampModeLists() = 0;
+    // Opens the job dialog with a command made of a page's data, over many stations.
+    virtual void OpenFleetJob(const TFleetCommand& command, const QString& caption) = 0;
 };
 
 class TRtuPage : public QWidget {
@@ -82,6 +87,15 @@ protected:
     // Adds the buttons to the row or column in order, each bound to its command.
     std::vector<QPushButton*> AddButtons(QBoxLayout* layout, QWidget* parent,
                                          const std::vector<TRowButton>& buttons);
+    // Makes a job's command of the page's data after the page's own checks (a failed check
+    // raises TCheckError); nullopt when the user declined one of the page's questions.
+    using TFleetMaker = std::function<std::optional<TFleetCommand>()>;
+    // The button that hands the page's data to a job over many stations ("批量..."): no
+    // station needs to be selected for it; the job dialog asks before anything is sent.
+    QPushButton* FleetButton(QWidget* parent, const char* name, const char* caption,
+                             const QString& jobCaption, TFleetMaker make);
+    // A job's write of `payload` under its command name ("options", "params", ...).
+    static TFleetCommand FleetWrite(const char* name, const TBytes& payload);
     // The row of read and write buttons under a group's fields: a stretch, then the buttons
     // at the right. Made where the buttons belong in the tab order, laid where they show.
     QHBoxLayout* ReadWriteRow(QWidget* parent, const std::vector<TRowButton>& buttons);

@@ -445,6 +445,14 @@ void TSetFixedTimerPage::SendCurrentTheme(TRtu6& rtu) {
     }
 }
 
+std::optional<TFleetPlans> TSetFixedTimerPage::PlansOfPage() {
+    if (!ConfirmNormalTheme()) return std::nullopt;
+    const TCustomTheme plan = TemporaryPlan();
+    if (!ConfirmTemporaryPlan(plan)) return std::nullopt;
+    return TFleetPlans{Themes_.Theme(kNormalThemeId), Themes_.Theme(kWeekendThemeId),
+                       Themes_.Theme(kHolidayThemeId), plan, "方案页"};
+}
+
 // The questions come before the guard here: the user answers them before the link is used.
 void TSetFixedTimerPage::OnSendAll() {
     if (!ConfirmNormalTheme()) return;

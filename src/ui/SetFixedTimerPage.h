@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "fleet/FleetPlans.h"
 #include "schedules/WorkingThemes.h"
 #include "ui/RtuPage.h"
 
@@ -39,6 +40,9 @@ public:
     TWorkingThemes& Themes() { return Themes_; }
     int CurrentThemeId() const;
     std::optional<int> SelectedLoop() const { return SelectedLoop_; }
+    // The four plans of the page for a job over many stations, after the page's own checks
+    // and questions; nullopt when the user declined one.
+    std::optional<TFleetPlans> PlansOfPage();
 
     // Redraws the chart with plan themeId (any other number: an empty plan) and loop
     // highlightLoop highlighted (0: none).

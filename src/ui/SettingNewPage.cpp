@@ -137,6 +137,12 @@ QGroupBox* TSettingNewPage::BuildParametersGroup() {
     auto* buttons =
         ReadWriteRow(group, ReadAndWrite("btnReceiveOptionsNew", Item::Options, "btnSendOptionsNew",
                                          &TSettingNewPage::SendOptions));
+    buttons->addWidget(FleetButton(group, "btnSendOptionsToAllNew", "批量写入...", "写入开关灯参数",
+                                   [this]() -> std::optional<TFleetCommand> {
+                                       const auto options = OptionsOfPage();
+                                       if (!options) return std::nullopt;
+                                       return FleetWrite("options", options->Encode());
+                                   }));
 
     auto* left = new QVBoxLayout;
     left->addLayout(fields);
@@ -182,6 +188,12 @@ QGroupBox* TSettingNewPage::BuildMeterCommandGroup() {
     AddButtons(buttons, group,
                ReadAndWrite("btnReceiveWattMeterCommand", Item::WattMeterCommand,
                             "btnSendWattMeterCommand", &TSettingNewPage::SendMeterCommands));
+    buttons->addWidget(FleetButton(group, "btnSendWattMeterCommandToAllNew", "批量写入...",
+                                   "写入读电表命令", [this]() -> std::optional<TFleetCommand> {
+                                       const auto table = MeterCommandsOfPage();
+                                       if (!table) return std::nullopt;
+                                       return FleetWrite("meters", *table);
+                                   }));
     buttons->addStretch();
     auto* commands = new QHBoxLayout;
     commands->addWidget(memWattMeterCommand, 1);
@@ -205,10 +217,17 @@ void TSettingNewPage::ResetForFirstShow() {
 // --- On/off parameters -------------------------------------------------------------------
 
 void TSettingNewPage::SendOptions(TRtu6& rtu) {
+    const std::optional<TRtu6Options> options = OptionsOfPage();
+    if (!options) return;
+    rtu.SendOptions(*options);
+    ShowWrittenPlace(*options);
+}
+
+std::optional<TRtu6Options> TSettingNewPage::OptionsOfPage() {
     RaiseIf(cmbPerformModeNew->currentIndex() < 0, "请指定方案的选择顺序.");
     RaiseIf(cmbSomeDaysStdOnNew->currentIndex() < 0, "请指定是否临时调整开灯时间.");
     const int weekend = WeekendBits();
-    if (weekend == 0 && !Confirm("\"周末设置\"为空值, 确认吗?")) return;
+    if (weekend == 0 && !Confirm("\"周末设置\"为空值, 确认吗?")) return std::nullopt;
 
     TRtu6Options options;
     options.PerformMode = static_cast<std::uint8_t>(cmbPerformModeNew->currentIndex());
@@ -229,8 +248,7 @@ void TSettingNewPage::SendOptions(TRtu6& rtu) {
     for (int row = 0; row < lbHolidaysListNew->count(); ++row)
         lines.push_back(S(lbHolidaysListNew->item(row)->text()));
     RaiseIfNot(options.Holidays.LoadFromStrings(lines), "日期格式错误.");
-    rtu.SendOptions(options);
-    ShowWrittenPlace(options);
+    return options;
 }
 
 // Bit d for weekday d (1 Monday .. 7 Sunday), as the controller keeps them.
@@ -260,11 +278,15 @@ void TSettingNewPage::SelectHoliday(const QString& entry) {
 }
 
 void TSettingNewPage::SendMeterCommands(TRtu6& rtu) {
+    if (const std::optional<TBytes> table = MeterCommandsOfPage()) rtu.SendWattMeterCommand(*table);
+}
+
+std::optional<TBytes> TSettingNewPage::MeterCommandsOfPage() {
     TFieldFocus focus(memWattMeterCommand);
     const TBytes table = MeterCommandsOfText(S(memWattMeterCommand->toPlainText()), &focus);
     for (int n : MeterCommandTable::CommandsNotReadingEnergy(table))
-        if (!Confirm(MeterCommandTable::NotReadingEnergyQuestion(n))) return;
-    rtu.SendWattMeterCommand(table);
+        if (!Confirm(MeterCommandTable::NotReadingEnergyQuestion(n))) return std::nullopt;
+    return table;
 }
 
 // --- Reply display -----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // (item 170).
 
 #include <array>
+#include <optional>
 
 #include "ui/RtuPage.h"
 
@@ -45,11 +46,15 @@ private:
 
     // Commands.
     void SendOptions(TRtu6& rtu);
+    // The page's on/off parameters after its checks; nullopt when the user declined.
+    std::optional<TRtu6Options> OptionsOfPage();
     int WeekendBits() const;
     void ShowWrittenPlace(const TRtu6Options& options);
     void AddHoliday();
     void SelectHoliday(const QString& entry);
     void SendMeterCommands(TRtu6& rtu);
+    // The page's meter command table after its checks; nullopt when the user declined.
+    std::optional<TBytes> MeterCommandsOfPage();
 
     // Lamp modes.
     void RefillLampModes(TLampModeList& list, const TStation6Test& station);

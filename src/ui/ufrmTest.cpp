@@ -392,8 +392,10 @@ void TfrmTest::OnControlModeChanged() {
         UpdatePortControls(false);
     }
     Settings().ControlMode = static_cast<std::uint8_t>(cmbControlMode->currentData().toInt());
+    // A job over many stations needs the GPRS road: a cable reaches one controller.
     for (const char* name : kAllStationsButtons) {
-        if (auto* button = findChild<QWidget*>(name)) button->hide();
+        if (auto* button = findChild<QWidget*>(name))
+            button->setVisible(ControlMode() == kControlRemote);
     }
     TStation6Test* station = CurrentStation();
     if (ControlMode() == kControlRemote) {

@@ -152,6 +152,7 @@ private:
     void OnImportStations();
     // Shows the fleet job dialog, with the command of that name chosen when one is given.
     void OpenFleetDialog(const QString& command = {});
+    void OpenFleetJob(const TFleetCommand& command, const QString& caption) override;
     // The stations the list shows (its filter applied), by number.
     std::vector<int> ListedStationNumbers() const;
     void OnExportStations();

@@ -1,8 +1,10 @@
 // The fleet job dialog of the window against a small simulated city: a read of every cabinet
 // in parallel lanes, the rows, the counts and the panel's lines, and the results as CSV.
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <memory>
@@ -10,12 +12,16 @@
 
 #include "SimWindowFixture.h"
 #include "comm/UdpServer.h"
+#include "fleet/FleetCsv.h"
 #include "support/ChildProcess.h"
 #include "ui/FleetDialog.h"
 
 namespace {
 
 constexpr int kTerminals = 6;
+constexpr const char* kAllStationsButtons[] = {
+    "btnSendOptionsToAllNew", "btnSendWattMeterCommandToAllNew", "btnSendParametersToAllNew",
+    "btnSendWarningParametersToAll", "btnReceiveWattHourOfAll"};
 
 class FleetDialogTest : public SimWindowFixture {
 protected:
@@ -43,6 +49,16 @@ protected:
             60000));
     }
     TFleetDialog* Dialog() { return Window->findChild<TFleetDialog*>("dlgFleet"); }
+    void WaitForJobEnd() {
+        ASSERT_TRUE(ProcessEventsUntil([&] { return !Dialog()->Running(); }, 120000));
+    }
+    // The outcome column, row by row.
+    QStringList Outcomes() {
+        QStringList outcomes;
+        auto* table = InDialog<QTableWidget>("tblFleet");
+        for (int row = 0; row < table->rowCount(); ++row) outcomes << table->item(row, 3)->text();
+        return outcomes;
+    }
     template <class T>
     T* InDialog(const char* name) {
         T* widget = Dialog()->findChild<T*>(name);
@@ -77,6 +93,79 @@ TEST_F(FleetDialogTest, AReadOfEveryCabinetFillsARowEachAndReportsStartAndEnd) {
     const std::string csv = Dir.Read("job.csv");
     EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
     EXPECT_NE(csv.find("模拟控制柜0001"), std::string::npos);
+}
+
+// The pages' "批量..." buttons show in remote mode only; a write hands the page's data, after
+// the page's checks, to the job dialog, which says what it will send to how many cabinets
+// before it sends, and each cabinet's read-back proves it.
+TEST_F(FleetDialogTest, APagesDataGoToEveryCabinetAfterAPreviewAndAreProven) {
+    StartCity();
+    for (const char* name : kAllStationsButtons)
+        EXPECT_FALSE(Find<QPushButton>(name)->isHidden()) << name;
+
+    Find<QCheckBox>("cbOverVoltage")->setChecked(true);
+    Find<QLineEdit>("edtOverVoltageValue")->setText("199");
+    Find<QPushButton>("btnSendWarningParametersToAll")->click();
+    EXPECT_EQ(LastMessage(), "过压上限值错误.");  // the page's own check, nothing opened
+    EXPECT_EQ(Dialog(), nullptr);
+
+    Find<QLineEdit>("edtOverVoltageValue")->setText("230");
+    Find<QPushButton>("btnSendWarningParametersToAll")->click();
+    ASSERT_NE(Dialog(), nullptr);
+    EXPECT_EQ(InDialog<QComboBox>("cmbFleetCommand")->currentText(), "写入报警参数");
+    Dialogs.ConfirmAnswer = false;
+    InDialog<QPushButton>("btnFleetStart")->click();
+    ASSERT_FALSE(Dialogs.Questions.empty());
+    const std::string preview = Dialogs.Questions.back();
+    EXPECT_EQ(preview.rfind("将向6个控制柜写入报警参数.\n数据: ", 0), 0u) << preview;
+    EXPECT_NE(preview.find(" E6 "), std::string::npos) << preview;  // 230 V
+    EXPECT_FALSE(Dialog()->Running());  // declined: nothing sent
+
+    Dialogs.ConfirmAnswer = true;
+    InDialog<QPushButton>("btnFleetStart")->click();
+    WaitForJobEnd();
+    EXPECT_EQ(Outcomes().count("已验证"), kTerminals - 1) << Outcomes().join(",").toStdString();
+    EXPECT_EQ(Outcomes().count("已跳过"), 1);  // the window's own station
+
+    // A cable reaches one controller.
+    Find<QComboBox>("cmbControlMode")->setCurrentIndex(TfrmTest::kControlDirect);
+    for (const char* name : kAllStationsButtons)
+        EXPECT_TRUE(Find<QPushButton>(name)->isHidden()) << name;
+}
+
+// A job's CSV brings it back: the verified rows stand, the others are worked again.
+TEST_F(FleetDialogTest, AJobResumedFromItsCsvWorksOnlyTheStationsNotYetVerified) {
+    StartCity();
+    Find<QPushButton>("btnFleetJob")->click();
+    Dialog()->ChooseCommand("version");
+    InDialog<QPushButton>("btnFleetStart")->click();
+    WaitForJobEnd();
+    Dialogs.SaveFileAnswer = Dir / "job.csv";
+    InDialog<QPushButton>("btnFleetExport")->click();
+    std::string error;
+    auto rows = ReadFleetCsv(Dir / "job.csv", error);
+    ASSERT_TRUE(rows) << error;
+    ASSERT_EQ(rows->size(), size_t(kTerminals));
+    // Two stations as if they had not answered, one as if never reached.
+    int changed = 0;
+    for (TFleetResult& row : *rows) {
+        if (row.Outcome != TFleetOutcome::Verified || changed == 3) continue;
+        row.Outcome = changed++ < 2 ? TFleetOutcome::NoReply : TFleetOutcome::Cancelled;
+        row.Value = "stale";
+    }
+    ASSERT_EQ(changed, 3);
+    SaveFleetCsv(Dir / "half.csv", *rows);
+
+    Dialogs.OpenFileAnswer = Dir / "half.csv";
+    InDialog<QPushButton>("btnFleetResume")->click();
+    WaitForJobEnd();
+    auto* table = InDialog<QTableWidget>("tblFleet");
+    ASSERT_EQ(table->rowCount(), kTerminals);
+    for (int row = 0; row < table->rowCount(); ++row)
+        EXPECT_NE(table->item(row, 5)->text(), "stale") << row;
+    // The kept rows come first, as they were; the three worked again end as before.
+    EXPECT_EQ(Outcomes().count("已验证"), kTerminals - 1) << Outcomes().join(",").toStdString();
+    EXPECT_TRUE(PanelHasLine("批量作业开始: 读取版本.")) << Panel().toStdString();
 }
 
 }  // namespace

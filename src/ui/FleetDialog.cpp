@@ -19,6 +19,7 @@
 #include "platform/CheckError.h"
 #include "fleet/FleetCommand.h"
 #include "fleet/FleetCsv.h"
+#include "fleet/FleetPlans.h"
 #include "fleet/FleetStations.h"
 #include "protocol/Catalogue.h"
 #include "stations/udiTest.h"
@@ -33,11 +34,11 @@ struct TCommandChoice {
     const char* Name;
     const char* Text;
 };
-// The commands a job runs from this dialog of its own: reads, the clock, and the plans of
-// the plans page. The pages offer their writes with their data (OfferCommand).
+// The commands a job runs from this dialog of its own: reads, and the clock that needs no
+// page's data. The pages offer their writes with their data (OfferCommand).
 constexpr TCommandChoice kCommands[] = {
     {"status", "读取回路状态"}, {"energy", "读取电量"},   {"version", "读取版本"},
-    {"clock", "读取时钟"},      {"set-clock", "校准时钟"}, {"plans", "写入定时方案(方案页)"},
+    {"clock", "读取时钟"},      {"set-clock", "校准时钟"},
 };
 const QString kOfferedPrefix = "page:";
 
@@ -97,8 +98,7 @@ bool TFleetDialog::Running() const {
 void TFleetDialog::StartChosen() {
     RunGuarded([this] {
         std::vector<TFleetStation> stations = ChosenStations();
-        if (const std::optional<TFleetCommand> command = ChosenCommand())
-            Start(*command, std::move(stations));
+        Start(ChosenCommand(), std::move(stations));
     });
 }
 
@@ -188,21 +188,13 @@ void TFleetDialog::OfferCommand(const TFleetCommand& command, const QString& cap
     ChooseCommand(key);
 }
 
-std::optional<TFleetCommand> TFleetDialog::ChosenCommand() const {
+TFleetCommand TFleetDialog::ChosenCommand() const {
     const QString key = cmbFleetCommand->currentData().toString();
     if (const auto offered = Offered_.find(key); offered != Offered_.end()) return offered->second;
     std::string error;
-    std::optional<TFleetCommand> command =
-        key == "plans" ? MakeFleetCommand("plans", TBytes(), error)
-                       : MakeFleetCommand(S(key), std::nullopt, error);
+    std::optional<TFleetCommand> command = MakeFleetCommand(S(key), std::nullopt, error);
     RaiseIf(!command, error);
-    if (key == "plans") {
-        RaiseIf(!Host_.PagePlans, "没有可以写入的方案.");
-        const std::optional<TFleetPlans> plans = Host_.PagePlans();
-        if (!plans) return std::nullopt;
-        command->Plans = std::make_shared<const TFleetPlans>(*plans);
-    }
-    return command;
+    return *command;
 }
 
 std::vector<TFleetStation> TFleetDialog::ChosenStations() const {
@@ -372,9 +364,8 @@ void TFleetDialog::ResumeFromCsv() {
     RaiseIf(!rows, "无法读取\"" + *path + "\": " + error);
     TFleetResume resume = PlanResume(*rows);
     RaiseIf(resume.Again.empty(), "文件中的控制柜都已验证.");
-    std::vector<TFleetStation> stations = FleetStationsByNumber(*Host_.Store, resume.Again);
-    if (const std::optional<TFleetCommand> command = ChosenCommand())
-        Start(*command, std::move(stations), std::move(resume.Kept));
+    Start(ChosenCommand(), FleetStationsByNumber(*Host_.Store, resume.Again),
+          std::move(resume.Kept));
 }
 
 void TFleetDialog::ExportCsv() {

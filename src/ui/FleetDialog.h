@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "fleet/FleetJob.h"
-#include "fleet/FleetPlans.h"
 
 class QComboBox;
 class QLabel;
@@ -37,8 +36,6 @@ struct TFleetDialogHost {
     std::function<int()> WindowStation;
     // A line of the message panel.
     std::function<void(const QString&)> Report;
-    // The plans of the plans page after its checks; nullopt when the user declined.
-    std::function<std::optional<TFleetPlans>()> PagePlans;
 };
 
 class TFleetDialog : public QDialog {
@@ -61,8 +58,7 @@ private:
     void BuildLayout();
     void FillStationChoices();
     std::vector<TFleetStation> ChosenStations() const;
-    // nullopt when the user declined a question of the page whose data it takes.
-    std::optional<TFleetCommand> ChosenCommand() const;
+    TFleetCommand ChosenCommand() const;
     // Shows what a write sends and to how many stations, and asks.
     bool ConfirmWrite(const TFleetCommand& command, const std::vector<TFleetStation>& stations);
     // Starts `command` over `stations`; `kept` are the rows of an earlier run of the job that

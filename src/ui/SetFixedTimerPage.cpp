@@ -137,6 +137,15 @@ QWidget* TSetFixedTimerPage::BuildTopBar() {
     all[0]->setToolTip(QString::fromUtf8("读取全部四个方案"));
     all[1]->setToolTip(QString::fromUtf8("写入全部四个方案"));
     btnSendFixedTimer = all[1];
+    layout->addWidget(FleetButton(bar, "btnSendFixedTimerToAll", "批量写入...", "写入定时方案",
+                                  [this]() -> std::optional<TFleetCommand> {
+                                      std::optional<TFleetPlans> plans = PlansOfPage();
+                                      if (!plans) return std::nullopt;
+                                      TFleetCommand command = FleetWrite("plans", TBytes());
+                                      command.Plans =
+                                          std::make_shared<const TFleetPlans>(std::move(*plans));
+                                      return command;
+                                  }));
     return bar;
 }
 

@@ -78,8 +78,8 @@ const std::vector<int> kRtuParameterItems = {
 
 // The buttons that act on every station at once; this program talks to one at a time.
 const char* const kAllStationsButtons[] = {
-    "btnSendOptionsToAllNew", "btnSendWattMeterCommandToAllNew", "btnSendParametersToAllNew",
-    "btnSendWarningParametersToAll", "btnReceiveWattHourOfAll"};
+    "btnSendOptionsToAllNew",        "btnSendWattMeterCommandToAllNew", "btnSendParametersToAllNew",
+    "btnSendWarningParametersToAll", "btnReceiveWattHourOfAll",         "btnSendFixedTimerToAll"};
 
 QString RtuAddressText(int address) {
     const bool valid = address >= kLowestRtuAddress && address <= kHighestRtuAddress;

@@ -362,7 +362,6 @@ void TfrmTest::OpenFleetDialog(const QString& command) {
         host.ListedStations = [this] { return ListedStationNumbers(); };
         host.WindowStation = [this] { return WindowStation_.load(); };
         host.Report = [this](const QString& line) { AddMessage(line); };
-        host.PagePlans = [this] { return FixedTimerPage_->PlansOfPage(); };
         FleetDialog_ = new TFleetDialog(std::move(host), this);
     }
     if (!command.isEmpty()) FleetDialog_->ChooseCommand(command);

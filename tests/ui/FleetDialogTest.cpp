@@ -21,7 +21,7 @@ namespace {
 constexpr int kTerminals = 6;
 constexpr const char* kAllStationsButtons[] = {
     "btnSendOptionsToAllNew", "btnSendWattMeterCommandToAllNew", "btnSendParametersToAllNew",
-    "btnSendWarningParametersToAll", "btnReceiveWattHourOfAll"};
+    "btnSendWarningParametersToAll", "btnReceiveWattHourOfAll", "btnSendFixedTimerToAll"};
 
 class FleetDialogTest : public SimWindowFixture {
 protected:

@@ -13,21 +13,22 @@ namespace {
 // Beside the station number (Qt::UserRole) each entry keeps the texts it is found by.
 constexpr int kKeysRole = Qt::UserRole + 1;
 
-bool IsMarked(const QListWidgetItem* item) {
+}  // namespace
+
+bool TStationFilter::IsMarked(const QListWidgetItem* item) {
     return item->text().endsWith(QLatin1Char('*'));
 }
-
-}  // namespace
 
 TStationFilter::TStationFilter(QLineEdit* edit, QLabel* counts, QListWidget* list)
     : QObject(list), Edit_(edit), Counts_(counts), List_(list), CountTimer_(new QTimer(this)) {
     connect(Edit_, &QLineEdit::textChanged, this, [this] { Apply(); });
     CountTimer_->setSingleShot(true);
     CountTimer_->setInterval(250);
-    connect(CountTimer_, &QTimer::timeout, this, [this] { UpdateCounts(); });
+    connect(CountTimer_, &QTimer::timeout, this, [this] { ShowCounts(); });
 }
 
-void TStationFilter::ScheduleCounts() {
+void TStationFilter::CountNewMark() {
+    ++Marked_;
     if (!CountTimer_->isActive()) CountTimer_->start();
 }
 
@@ -64,15 +65,19 @@ void TStationFilter::Apply() {
 }
 
 void TStationFilter::UpdateCounts() {
-    CountTimer_->stop();
-    int marked = 0, shown = 0;
-    const int all = List_->count();
-    for (int row = 0; row < all; ++row) {
+    Marked_ = Shown_ = 0;
+    for (int row = 0; row < List_->count(); ++row) {
         const QListWidgetItem* item = List_->item(row);
-        if (IsMarked(item)) ++marked;
-        if (!item->isHidden()) ++shown;
+        if (IsMarked(item)) ++Marked_;
+        if (!item->isHidden()) ++Shown_;
     }
-    QString text = QString("已注册 %1 / 共 %2").arg(marked).arg(all);
-    if (shown != all) text += QString(", 筛选出 %1").arg(shown);
+    ShowCounts();
+}
+
+void TStationFilter::ShowCounts() {
+    CountTimer_->stop();
+    const int all = List_->count();
+    QString text = QString("已注册 %1 / 共 %2").arg(Marked_).arg(all);
+    if (Shown_ != all) text += QString(", 筛选出 %1").arg(Shown_);
     Counts_->setText(text);
 }

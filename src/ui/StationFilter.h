@@ -24,17 +24,24 @@ public:
     void ApplyTo(QListWidgetItem* item) const;
     // Shows or hides every entry.
     void Apply();
-    // "已注册 X / 共 Y": entries marked "*" or "**" (registered or answered in this run).
+    // "已注册 X / 共 Y": entries marked "*" or "**" (registered or answered in this run),
+    // counted over every entry (after the list or the filter changed).
     void UpdateCounts();
-    // The same a moment later, once for a burst of marks: counting looks at every entry.
-    void ScheduleCounts();
+    // An entry that had no mark now has one (a terminal registered): counted without looking
+    // at the other entries, so that a storm of registrations over thousands of cabinets costs
+    // the window nothing per entry; the label follows a moment later, once for a burst.
+    void CountNewMark();
+    static bool IsMarked(const QListWidgetItem* item);
 
 private:
     bool Matches(const QListWidgetItem* item) const;
+    void ShowCounts();
 
     QLineEdit* Edit_;
     QLabel* Counts_;
     QListWidget* List_;
     QString Text_;  // the filter text, trimmed
     QTimer* CountTimer_;
+    int Marked_ = 0;
+    int Shown_ = 0;
 };

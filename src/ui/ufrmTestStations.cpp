@@ -294,7 +294,6 @@ void TfrmTest::OnDeleteStation() {
 void TfrmTest::MarkStation(int number, bool answered) {
     RegisteredMarks_.erase(number);  // this mark is the newer one
     ShowMark(number, answered);
-    StationFilter_->ScheduleCounts();
 }
 
 void TfrmTest::ShowMark(int number, bool answered) {
@@ -302,12 +301,13 @@ void TfrmTest::ShowMark(int number, bool answered) {
     TStoredStation stored;
     TIDataTest* store = LocalStore();
     if (!item || !store || !store->ReadStation(number, stored)) return;
+    const bool wasMarked = TStationFilter::IsMarked(item);
     lbStations->SetEntryText(item, Q(stored.Name) + (answered ? "**" : "*"));
+    if (!wasMarked) StationFilter_->CountNewMark();
 }
 
 void TfrmTest::ShowRegisteredMarks() {
     for (int number : std::exchange(RegisteredMarks_, {})) ShowMark(number, false);
-    StationFilter_->ScheduleCounts();
 }
 
 void TfrmTest::StationRegistered(int stationNumber) {

@@ -13,8 +13,10 @@
 #include "SimWindowFixture.h"
 #include "comm/UdpServer.h"
 #include "fleet/FleetCsv.h"
+#include "schedules/ScheduleTestSupport.h"
 #include "support/ChildProcess.h"
 #include "ui/FleetDialog.h"
+#include "ui/SetFixedTimerPage.h"
 
 namespace {
 
@@ -166,6 +168,28 @@ TEST_F(FleetDialogTest, AJobResumedFromItsCsvWorksOnlyTheStationsNotYetVerified)
     // The kept rows come first, as they were; the three worked again end as before.
     EXPECT_EQ(Outcomes().count("已验证"), kTerminals - 1) << Outcomes().join(",").toStdString();
     EXPECT_TRUE(PanelHasLine("批量作业开始: 读取版本.")) << Panel().toStdString();
+}
+
+// The plans page's plans go to every cabinet made for its own loops; each controller's check
+// codes of its plans prove it holds what was sent.
+TEST_F(FleetDialogTest, ThePlansPagesPlansReachEveryCabinetProvenByItsCheckCodes) {
+    StartCity();
+    auto* page = Window->findChild<TSetFixedTimerPage*>();
+    ASSERT_NE(page, nullptr);
+    TOnOffInfo evening;
+    evening.Entry(1) = Entry(kModeFixed, Hm(18, 30), kModeFixed, Hm(23, 0));
+    page->Themes().Theme(kNormalThemeId).Loop(4) = evening;
+    page->Themes().Theme(kWeekendThemeId).Loop(4) = evening;
+
+    Find<QPushButton>("btnSendFixedTimerToAll")->click();
+    ASSERT_NE(Dialog(), nullptr) << LastMessage();
+    EXPECT_EQ(InDialog<QComboBox>("cmbFleetCommand")->currentText(), "写入定时方案");
+    InDialog<QPushButton>("btnFleetStart")->click();
+    ASSERT_FALSE(Dialogs.Questions.empty());
+    EXPECT_NE(Dialogs.Questions.back().find("按各控制柜的路灯回路生成"), std::string::npos)
+        << Dialogs.Questions.back();
+    WaitForJobEnd();
+    EXPECT_EQ(Outcomes().count("已验证"), kTerminals - 1) << Outcomes().join(",").toStdString();
 }
 
 }  // namespace

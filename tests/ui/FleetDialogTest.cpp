@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <memory>
@@ -190,6 +193,45 @@ TEST_F(FleetDialogTest, ThePlansPagesPlansReachEveryCabinetProvenByItsCheckCodes
         << Dialogs.Questions.back();
     WaitForJobEnd();
     EXPECT_EQ(Outcomes().count("已验证"), kTerminals - 1) << Outcomes().join(",").toStdString();
+}
+
+// The window's selected station is read as ever while a job works the others: its panel lines
+// are those of the same read without a job, and the job's rows are the other stations'.
+TEST_F(FleetDialogTest, TheWindowsOwnReadDuringAJobGivesTheSameLinesAsWithoutOne) {
+    StartCity();
+    auto* list = Find<QListWidget>("lbStations");
+    list->setCurrentRow(2);
+    const QString own = list->item(2)->text().remove('*');
+    const QString received = "从" + own + "收到了正确的RTU版本信息数据.";
+    const auto readOwnStation = [&] {
+        const int before = static_cast<int>(Panel().split('\n').size());
+        Find<QPushButton>("btnReceiveVersionInfo")->click();
+        EXPECT_TRUE(ProcessEventsUntil(
+            [&] { return Panel().split('\n').mid(before).contains(received); }, 60000));
+        QStringList lines = Panel().split('\n').mid(before);
+        lines.removeIf([](const QString& line) { return line.startsWith("批量作业"); });
+        return lines;
+    };
+    const QStringList alone = readOwnStation();
+    ASSERT_FALSE(alone.isEmpty());
+    ASSERT_EQ(alone.first(), "读取" + own + "的RTU版本信息...") << alone.join('|').toStdString();
+
+    // One frame a second: the five other stations keep the job busy for seconds.
+    Find<QPushButton>("btnFleetJob")->click();
+    Dialog()->ChooseCommand("version");
+    InDialog<QSpinBox>("spnFleetLanes")->setValue(1);
+    InDialog<QSpinBox>("spnFleetRate")->setValue(1);
+    InDialog<QPushButton>("btnFleetStart")->click();
+    ASSERT_TRUE(Dialog()->Running());
+    EXPECT_EQ(readOwnStation(), alone);
+    EXPECT_TRUE(Dialog()->Running());
+    WaitForJobEnd();
+    auto* table = InDialog<QTableWidget>("tblFleet");
+    ASSERT_EQ(table->rowCount(), kTerminals);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const bool isOwn = table->item(row, 0)->text() == own;
+        EXPECT_EQ(table->item(row, 3)->text(), isOwn ? "已跳过" : "已验证") << row;
+    }
 }
 
 }  // namespace

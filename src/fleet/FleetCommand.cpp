@@ -72,9 +72,9 @@ std::optional<std::string> StatusValue(const TBytes& data, const TStation* stati
         if (!on.empty()) on += ",";
         on += std::to_string(loop);
     }
-    std::string text = "loops on " + (on.empty() ? std::string("none") : on) + "; " +
-                       StatusFormat("%.1f/%.1f/%.1f V", status.VoltageA(), status.VoltageB(),
-                                    status.VoltageC());
+    std::string text =
+        "loops on " + (on.empty() ? std::string("none") : on) + "; " +
+        StatusFormat("%.1f/%.1f/%.1f V", status.VoltageA(), status.VoltageB(), status.VoltageC());
     if (status.DoorOpen()) text += "; door open";
     return text;
 }

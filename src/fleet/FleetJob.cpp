@@ -317,14 +317,14 @@ void TFleetJob::StartStation(size_t index, const TFleetStation& station, TDateTi
         if (Command_.Plans) {
             // Each station its own lists, for its own street-lamp loops.
             std::string error;
-            const std::optional<TBytes> payload =
-                FleetPlansPayload(*Command_.Plans, stored, error);
+            const std::optional<TBytes> payload = FleetPlansPayload(*Command_.Plans, stored, error);
             if (!payload) return Finish(index, TFleetOutcome::Refused, error);
             lane.Data = *payload;
         }
         // Plans are proven by their check codes: data that give none make no write.
         const bool provable = Command_.Item != Item::FixedTimer || PlanChecksOfPayload(lane.Data);
-        const int n = lane.Rtu().BuildWriteFrames(Command_.Item, WriteData(index, now), lane.Packets);
+        const int n =
+            lane.Rtu().BuildWriteFrames(Command_.Item, WriteData(index, now), lane.Packets);
         if (!provable || n == 0 || n > Frame::kMaxPackets)
             return Finish(index, TFleetOutcome::Refused, "the data make no write");
         lane.Step = TLane::TStep::Write;

@@ -31,8 +31,9 @@ std::optional<TBytes> FleetPlansPayload(const TFleetPlans& plans, const TStoredS
         built = false;
     }
     if (!built) {
-        error = "the plans make no action lists for this station's loops (too many switchings, "
-                "or an entry that makes no action)";
+        error =
+            "the plans make no action lists for this station's loops (too many switchings, "
+            "or an entry that makes no action)";
         return std::nullopt;
     }
     return FixedTimerPayload(table);

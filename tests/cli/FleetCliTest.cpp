@@ -1,7 +1,7 @@
 // rtu-cli fleet against several rtu-sim terminals, the real programs in a temporary data
 // folder: a group read where each cabinet answers with its own value (two of them at
-// controller address 1) and one has no terminal, the job's CSV and its resume, and a write
-// proven by reading it back.
+// controller address 1) and one has no terminal, the job's CSV and its resume, a write
+// proven by reading it back, and a saved schedule written to cabinets of different loops.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 #include <map>
 #include <memory>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,9 +213,9 @@ TEST(FleetCity, ASavedScheduleGivesEachCabinetTheListsForItsLoops) {
     for (size_t k = 0; k < loops.size(); ++k)
         dir.Write("states/1350000000" + std::to_string(k + 1) + ".json",
                   json{{"lcuLoops", loops[k]}}.dump());
-    const std::vector<std::string> city = {"--terminals", std::to_string(loops.size()),
-                                           "--first-device-id", "13500000001", "--state",
-                                           dir / "states"};
+    const std::vector<std::string> city = {"--terminals",       std::to_string(loops.size()),
+                                           "--first-device-id", "13500000001",
+                                           "--state",           dir / "states"};
     std::vector<std::string> exportArgs = {RTU_SIM_PATH};
     exportArgs.insert(exportArgs.end(), city.begin(), city.end());
     exportArgs.insert(exportArgs.end(), {"--export-stations", dir / "city.csv"});
@@ -252,9 +252,9 @@ TEST(FleetCity, ASavedScheduleGivesEachCabinetTheListsForItsLoops) {
     for (const auto& [id, payload] : intended) distinct.insert(payload);
     EXPECT_EQ(distinct.size(), loops.size());
 
-    const std::vector<std::string> fleet = {RTU_CLI_PATH, "--data-dir", dir.Path(), "--remote",
-                                            "--port",     "0",          "--send-gap", "0",
-                                            "fleet"};
+    const std::vector<std::string> fleet = {RTU_CLI_PATH, "--data-dir", dir.Path(),
+                                            "--remote",   "--port",     "0",
+                                            "--send-gap", "0",          "fleet"};
     const auto withFleet = [&fleet](std::vector<std::string> words) {
         words.insert(words.begin(), fleet.begin(), fleet.end());
         return words;
@@ -272,12 +272,12 @@ TEST(FleetCity, ASavedScheduleGivesEachCabinetTheListsForItsLoops) {
     EXPECT_EQ(listed, static_cast<int>(loops.size()));
 
     std::unique_ptr<ChildProcess> sim;
-    const RunResult run =
-        RunToEnd(withFleet({"--wait", "30", "plans", "夜间"}), kGuardMs, [&](const std::string& err) {
+    const RunResult run = RunToEnd(
+        withFleet({"--wait", "30", "plans", "夜间"}), kGuardMs, [&](const std::string& err) {
             if (sim || ListeningPort(err) == 0) return;
-            std::vector<std::string> args = {
-                RTU_SIM_PATH, "--udp", "127.0.0.1:" + std::to_string(ListeningPort(err)),
-                "--register-every", "1"};
+            std::vector<std::string> args = {RTU_SIM_PATH, "--udp",
+                                             "127.0.0.1:" + std::to_string(ListeningPort(err)),
+                                             "--register-every", "1"};
             args.insert(args.end(), city.begin(), city.end());
             sim = std::make_unique<ChildProcess>(args, dir / "sim.log");
         });

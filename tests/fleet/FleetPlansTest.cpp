@@ -69,8 +69,8 @@ TEST(FleetPlans, EachStationGetsThePlansWithItsOwnLoopKinds) {
         const TBytes payload = PayloadFor(plans, mask);
         TRtu6TimeTable read;
         ASSERT_TRUE(LoadFixedTimerItem(read, payload, mask));
-        for (const auto& [sent, list] :
-             {std::pair{plans.Ordinary, &read.OrdinaryPlan()}, {plans.Weekend, &read.WeekendPlan()}}) {
+        for (const auto& [sent, list] : {std::pair{plans.Ordinary, &read.OrdinaryPlan()},
+                                         {plans.Weekend, &read.WeekendPlan()}}) {
             TTheme expected = sent;
             ApplyLoopKinds(expected, mask);
             const std::optional<TTheme> back = list->ToTheme(mask);

@@ -63,11 +63,13 @@ std::optional<TFleetOptions> ParseFleetOptions(const std::vector<std::string>& a
             return fail("unknown fleet option " + word);
         } else if (options.Command.empty()) {
             options.Command = word;
-        } else if (!options.Data) {
+        } else if (!options.Data && options.Schedule.empty()) {
             try {
                 options.Data = HexTextToBytes(word, true);
             } catch (const THexTextError&) {
-                return fail("\"" + word + "\" is not hexadecimal data");
+                if (options.Command != "plans")
+                    return fail("\"" + word + "\" is not hexadecimal data");
+                options.Schedule = word;
             }
         } else {
             return fail("fleet takes one command, not \"" + word + "\"");

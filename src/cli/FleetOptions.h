@@ -1,5 +1,6 @@
 #pragma once
 // `rtu-cli --remote ... fleet [options] COMMAND [HEX]`: one command over many stations.
+// `plans NAME` writes the saved schedule NAME as each station's ordinary plan.
 
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct TFleetOptions {
     std::optional<int> WaitSeconds;  // the option before "fleet" when not given here
     std::string Command;
     std::optional<TBytes> Data;
+    std::string Schedule;  // after "plans", a word that is no hex: a saved schedule's name
 
     bool operator==(const TFleetOptions&) const = default;
 };

@@ -15,6 +15,7 @@
 #include "comm/ModeTiming.h"
 #include "comm/UdpServer.h"
 #include "fleet/FleetCsv.h"
+#include "fleet/FleetPlans.h"
 #include "fleet/FleetStations.h"
 #include "stations/StationBase.h"
 #include "stations/udiTest.h"
@@ -79,7 +80,7 @@ TFleetRunner::~TFleetRunner() {
 
 int TFleetRunner::Run() {
     std::string error;
-    const auto command = MakeFleetCommand(Fleet_.Command, Fleet_.Data, error);
+    auto command = MakeFleetCommand(Fleet_.Command, Fleet_.Data, error);
     if (!command) {
         Err_ << "rtu-cli: " << error << "\n";
         return kExitUsage;
@@ -92,6 +93,18 @@ int TFleetRunner::Run() {
         return kExitNoLink;
     }
     TIDataTest& store = *LocalStore();
+    if (!Fleet_.Schedule.empty()) {
+        // The saved schedule is the ordinary plan; the weekend and holiday plans go empty,
+        // and no temporary plan.
+        auto plans = std::make_shared<TFleetPlans>();
+        TDateTime savedAt = 0;
+        if (!store.LoadSchedule(Fleet_.Schedule, savedAt, plans->Ordinary)) {
+            Err_ << "rtu-cli: no saved schedule is named \"" << Fleet_.Schedule << "\"\n";
+            return kExitUsage;
+        }
+        plans->Caption = Fleet_.Schedule;
+        command = MakeFleetPlansCommand(std::move(plans));
+    }
     // The stations: a resumed job works those its file does not show verified.
     std::vector<TFleetResult> kept;
     std::vector<TFleetStation> stations;
@@ -111,14 +124,21 @@ int TFleetRunner::Run() {
         return kExitUsage;
     }
     if (Fleet_.DryRun) {
-        for (const TFleetStation& station : stations)
-            Out_ << json{{"station", station.Stored.Name},
+        for (const TFleetStation& station : stations) {
+            json line = {{"station", station.Stored.Name},
                          {"device_id", station.Stored.PhoneNumber},
                          {"address", station.Stored.RtuAddress},
                          {"gprs", station.Stored.LinkKind == kLinkGprs},
-                         {"payload", BytesToHexText(command->Data, false)}}
-                        .dump()
-                 << std::endl;
+                         {"payload", BytesToHexText(command->Data, false)}};
+            if (command->Plans) {
+                // Each station's own lists, or why it gets none.
+                std::string why;
+                const auto payload = FleetPlansPayload(*command->Plans, station.Stored, why);
+                line["payload"] = payload ? BytesToHexText(*payload, false) : "";
+                if (!payload) line["error"] = why;
+            }
+            Out_ << line.dump() << std::endl;
+        }
         return kExitDone;
     }
 

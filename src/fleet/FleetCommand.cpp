@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "fleet/FleetPlans.h"
 #include "platform/Encoding.h"
 #include "protocol/Catalogue.h"
 #include "protocol/Frame.h"
 #include "session/CompositeItems.h"
+#include "status/Rtu6Status.h"
+#include "status/StatusHistory.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ constexpr TNamedItem kCommands[] = {
 };
 
 constexpr size_t kClockSize = 7;  // the BCD date and time; a weekday byte follows
+constexpr int kOutputLoops = 16;  // bit k-1 of the output word switches loop k
 
 // The controller's clock at the front of `data`, 0 when it is none.
 TDateTime ClockAt(const TBytes& data, size_t offset) {
@@ -43,7 +47,52 @@ std::string SignedSeconds(std::int64_t ms) {
     return (seconds > 0 ? "+" : "") + std::to_string(seconds);
 }
 
+// Item 115 through the status record's decoder: each meter's reading.
+std::optional<std::string> EnergyValue(const TBytes& data) {
+    TRtu6Status status;
+    if (!status.DecodeEnergyData(data)) return std::nullopt;
+    if (status.MeterCount() == 0) return "no meters";
+    std::string text;
+    for (int k = 1; k <= status.MeterCount(); ++k) {
+        const std::optional<double> reading = status.MeterReading(k);
+        if (k > 1) text += ", ";
+        text += std::to_string(k) + ": " +
+                (reading ? StatusFormat("%.2f kWh", *reading) : std::string("no reading"));
+    }
+    return text;
+}
+
+// Item 113 through the status record's decoder: the loops on and the phase voltages.
+std::optional<std::string> StatusValue(const TBytes& data, const TStation* station) {
+    TRtu6Status status;
+    if (!status.DecodeLoopStatus(data, station)) return std::nullopt;
+    std::string on;
+    for (int loop = 1; loop <= kOutputLoops; ++loop) {
+        if (!(status.OutputState() & (1u << (loop - 1)))) continue;
+        if (!on.empty()) on += ",";
+        on += std::to_string(loop);
+    }
+    std::string text =
+        "loops on " + (on.empty() ? std::string("none") : on) + "; " +
+        StatusFormat("%.1f/%.1f/%.1f V", status.VoltageA(), status.VoltageB(), status.VoltageC());
+    if (status.DoorOpen()) text += "; door open";
+    return text;
+}
+
 }  // namespace
+
+TFleetCommand MakeFleetPlansCommand(std::shared_ptr<const TFleetPlans> plans) {
+    TFleetCommand command;
+    command.Name = "plans";
+    command.Item = Item::FixedTimer;
+    command.Write = true;
+    command.Plans = std::move(plans);
+    return command;
+}
+
+int ReadBackItem(const TFleetCommand& command) {
+    return command.Item == Item::FixedTimer ? Item::RtuTime : command.Item;
+}
 
 size_t OptionsClockOffset() {
     size_t offset = 0;
@@ -97,10 +146,16 @@ bool ProvesWrite(const TFleetCommand& command, const TBytes& written, const TByt
                written.compare(end, TBytes::npos, readBack, end, TBytes::npos) == 0 &&
                ClockCloseTo(readBack, at, pcNow);
     }
+    if (command.Item == Item::FixedTimer) {
+        const auto sent = PlanChecksOfPayload(written);
+        return sent && sent == PlanChecksOfStatus(readBack);
+    }
     return written == readBack;
 }
 
-std::string ReadValue(const TFleetCommand& command, const TBytes& data, TDateTime pcNow) {
+std::string ReadValue(const TFleetCommand& command, const TBytes& data, TDateTime pcNow,
+                      const TStation* station) {
+    std::optional<std::string> decoded;
     switch (command.Item) {
         case Item::VersionInfo: {
             const size_t end = data.find('\0');
@@ -111,7 +166,19 @@ std::string ReadValue(const TFleetCommand& command, const TBytes& data, TDateTim
             return clock == 0 ? BytesToHexText(data, false)
                               : SignedSeconds(MilliSecondsFrom(clock, pcNow));
         }
+        case Item::Energy:
+            decoded = EnergyValue(data);
+            break;
+        case Item::LoopStatus:
+            decoded = StatusValue(data, station);
+            break;
+        case Item::FixedTimer:
+            // After a write the data are the plan status of item 58.
+            if (command.Write)
+                if (const auto checks = PlanChecksOfStatus(data)) decoded = PlanChecksText(*checks);
+            break;
         default:
-            return BytesToHexText(data, false);
+            break;
     }
+    return decoded.value_or(BytesToHexText(data, false));
 }

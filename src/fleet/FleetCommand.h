@@ -12,6 +12,7 @@
 #include "protocol/ByteUtils.h"
 
 struct TFleetPlans;
+class TStation;
 
 struct TFleetCommand {
     std::string Name;  // as typed: "status", "set-clock", "options", ...
@@ -33,6 +34,13 @@ std::optional<TFleetCommand> MakeFleetCommand(const std::string& name,
                                               const std::optional<TBytes>& data,
                                               std::string& error);
 
+// A write of each station's own plans, made from `plans` (item 50).
+TFleetCommand MakeFleetPlansCommand(std::shared_ptr<const TFleetPlans> plans);
+
+// The item read after a write to prove it: 58 (the plans' check codes) for plans, the item
+// written for the others.
+int ReadBackItem(const TFleetCommand& command);
+
 // Where item 118 carries the clock (8 bytes: BCD date and time, weekday).
 size_t OptionsClockOffset();
 
@@ -41,10 +49,15 @@ inline constexpr int kClockToleranceMs = 2000;
 
 // Whether `readBack` (the item's data read after the write) proves the write of `written`,
 // `pcNow` being the PC's clock when the read-back arrived. Items that carry the clock (82,
-// and 118 with its clock part) prove it within kClockToleranceMs; the rest byte for byte.
+// and 118 with its clock part) prove it within kClockToleranceMs; plans by the check codes
+// item 58 reports for them; the rest byte for byte.
 bool ProvesWrite(const TFleetCommand& command, const TBytes& written, const TBytes& readBack,
                  TDateTime pcNow);
 
 // What a read says, as one text: the version's own text, the clock's difference from the PC
-// in whole seconds ("+3", "-120", "0"), the data in hex for the others.
-std::string ReadValue(const TFleetCommand& command, const TBytes& data, TDateTime pcNow);
+// in whole seconds ("+3", "-120", "0"), each meter's kWh ("1: 1234.56 kWh, 2: no reading"),
+// the loops on and the phase voltages ("loops on 1,3; 220.1/219.8/221.0 V", the station
+// mapping the measuring channels), after a plan write the check codes the controller reports
+// (PlanChecksText); the data in hex for the others and for data that do not decode.
+std::string ReadValue(const TFleetCommand& command, const TBytes& data, TDateTime pcNow,
+                      const TStation* station = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "fleet/FleetPlans.h"
 #include "platform/MainThread.h"
 #include "platform/ThreadName.h"
 #include "protocol/Catalogue.h"
@@ -76,6 +77,17 @@ TFleetResult ResultOf(const TFleetStation& station, TDateTime started) {
 
 }  // namespace
 
+std::unique_ptr<TStation6Test> FleetLaneStation(int number, const TStoredStation& stored) {
+    auto station = std::make_unique<TStation6Test>();
+    station->SetStationId(number);
+    station->SetName(stored.Name);
+    station->SetLinkKind(kLinkGprs);
+    station->SetRtuAddress(1, stored.RtuAddress);
+    station->SetPhoneNumber(stored.PhoneNumber);
+    station->SetStreetLampMask(stored.LoopsMask);
+    return station;
+}
+
 std::string FleetOutcomeName(TFleetOutcome outcome) {
     switch (outcome) {
         case TFleetOutcome::Verified:
@@ -137,6 +149,7 @@ struct TFleetJob::TLane {
     std::vector<TBytes> Packets;  // of the write
     size_t Packet = 0;            // the packet to send, or awaited
     size_t TimedOutPacket = 0;
+    TBytes Data;     // the station's data of the write (a clock is put in at each send)
     TBytes Awaited;  // the request in flight, empty when none
     TDateTime WrittenAt = 0;
     TBytes TimedOut;  // the request whose time ran out
@@ -296,20 +309,23 @@ void TFleetJob::StartStation(size_t index, const TFleetStation& station, TDateTi
         return Finish(index, TFleetOutcome::NotRegistered, "");
 
     lane.Route = {stored.IpAddress, stored.IpPort, stored.PhoneNumber};
-    // The lane's station carries no route: its session builds bare frames, the lane sends
-    // them to the route itself.
-    lane.Station = std::make_unique<TStation6Test>();
-    lane.Station->SetStationId(station.Number);
-    lane.Station->SetName(stored.Name);
-    lane.Station->SetLinkKind(kLinkGprs);
-    lane.Station->SetRtuAddress(1, stored.RtuAddress);
-    lane.Station->SetPhoneNumber(stored.PhoneNumber);
-    lane.Station->SetStreetLampMask(stored.LoopsMask);
+    lane.Station = FleetLaneStation(station.Number, stored);
     lane.Session = std::make_unique<TStationSession>(*lane.Station);
     result.Attempts = 1;
     if (Command_.Write) {
-        const int n = lane.Rtu().BuildWriteFrames(Command_.Item, WriteData(now), lane.Packets);
-        if (n == 0 || n > Frame::kMaxPackets)
+        lane.Data = Command_.Data;
+        if (Command_.Plans) {
+            // Each station its own lists, for its own street-lamp loops.
+            std::string error;
+            const std::optional<TBytes> payload = FleetPlansPayload(*Command_.Plans, stored, error);
+            if (!payload) return Finish(index, TFleetOutcome::Refused, error);
+            lane.Data = *payload;
+        }
+        // Plans are proven by their check codes: data that give none make no write.
+        const bool provable = Command_.Item != Item::FixedTimer || PlanChecksOfPayload(lane.Data);
+        const int n =
+            lane.Rtu().BuildWriteFrames(Command_.Item, WriteData(index, now), lane.Packets);
+        if (!provable || n == 0 || n > Frame::kMaxPackets)
             return Finish(index, TFleetOutcome::Refused, "the data make no write");
         lane.Step = TLane::TStep::Write;
     } else {
@@ -400,13 +416,13 @@ void TFleetJob::Send(size_t index, TDateTime now) {
     const bool write = lane.Step == TLane::TStep::Write;
     if (write && lane.Packet == 0) {
         // The write starts (again): the clock it carries is the PC's of now.
-        const TBytes data = WriteData(now);
+        const TBytes data = WriteData(index, now);
         rtu.BuildWriteFrames(Command_.Item, data, lane.Packets);
         lane.Result.Payload = BytesToHexText(data, false);
     }
     // The time stamp is taken right before the send.
     const TBytes frame = write ? rtu.RefreshTimeStamp(Command_.Item, lane.Packets[lane.Packet])
-                               : rtu.BuildReadFrame(Command_.Item, {});
+                               : rtu.BuildReadFrame(ReadItem(index), {});
     lane.Awaited = frame;
     Publish(index);
     // The reply's time runs from the moment the frame is handed to the road (a reply may be
@@ -475,10 +491,10 @@ void TFleetJob::HandleData(size_t index, const TBytes& frame, TDateTime now) {
     int n = 0, i = 0;
     rtu.GetPacketNumbers(frame, n, i);
     const TBytes data = rtu.PayloadOf(n > 1 ? rtu.PendingPackets : frame);
-    const std::string value = ReadValue(Command_, data, now);
+    const std::string value = ReadValue(Command_, data, now, lane.Station.get());
     if (lane.Step == TLane::TStep::Read)
         return Finish(index, lane.Late ? TFleetOutcome::Late : TFleetOutcome::Verified, value);
-    const TBytes written = Command_.SetClock ? TBytes() : Command_.Data;
+    const TBytes written = Command_.SetClock ? TBytes() : lane.Data;
     Finish(index,
            ProvesWrite(Command_, written, data, now) ? TFleetOutcome::Verified
                                                      : TFleetOutcome::Accepted,
@@ -507,10 +523,10 @@ void TFleetJob::SetWaitingRetry(size_t index, bool waiting) {
     lane.WaitingRetry = waiting;
 }
 
-TBytes TFleetJob::WriteData(TDateTime now) const {
+TBytes TFleetJob::WriteData(size_t index, TDateTime now) const {
     if (Command_.SetClock) return Payload::RtuClock(now).value_or(TBytes());
-    if (Command_.Item != Item::Options) return Command_.Data;
-    TBytes data = Command_.Data;
+    TBytes data = Lanes_[index]->Data;
+    if (Command_.Item != Item::Options) return data;
     const TBytes clock = Payload::RtuClock(now).value_or(TBytes());
     const size_t at = OptionsClockOffset();
     if (data.size() >= at + clock.size()) data.replace(at, clock.size(), clock);
@@ -539,6 +555,10 @@ void TFleetJob::Publish(size_t index) {
     key.Awaited = lane.Awaited;
     key.TimedOut = lane.TimedOut;
     key.HeardAt = heard;
+}
+
+int TFleetJob::ReadItem(size_t index) const {
+    return Lanes_[index]->Step == TLane::TStep::ReadBack ? ReadBackItem(Command_) : Command_.Item;
 }
 
 int TFleetJob::ReplyTimeoutMs() const {

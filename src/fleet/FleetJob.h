@@ -83,6 +83,12 @@ struct TFleetSettings {
     std::vector<int> RetryDelaysMs{30000, 120000};
 };
 
+class TStation6Test;
+
+// The station a lane talks to, set up from the stored one. It carries no route: its session
+// builds bare frames, the lane sends them to the route itself.
+std::unique_ptr<TStation6Test> FleetLaneStation(int number, const TStoredStation& stored);
+
 // The cap on frames all fleet jobs together send per second (default 10); the window's own
 // traffic and the registrations are not counted. Any thread.
 void SetFleetRate(int framesPerSecond);
@@ -156,8 +162,11 @@ private:
     void HandleData(size_t lane, const TBytes& frame, TDateTime now);
     void Finish(size_t lane, TFleetOutcome outcome, const std::string& value);
     void SetWaitingRetry(size_t lane, bool waiting);
-    // The data of the write as sent now: the clock items carry the PC's clock of the moment.
-    TBytes WriteData(TDateTime now) const;
+    // The lane's data of the write as sent now: the clock items carry the PC's clock of the
+    // moment.
+    TBytes WriteData(size_t lane, TDateTime now) const;
+    // The item read: the command's, or after a write the one that proves it.
+    int ReadItem(size_t lane) const;
     void Record(TFleetResult result);
     void Publish(size_t lane);
     int ReplyTimeoutMs() const;

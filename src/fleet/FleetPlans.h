@@ -31,8 +31,16 @@ struct TFleetPlans {
 std::optional<TBytes> FleetPlansPayload(const TFleetPlans& plans, const TStoredStation& station,
                                         std::string& error);
 
-// The checks (length and check code, TPlanCheck) of the ordinary, weekend, holiday and temporary plans that a controller holding
+// A plan's length and check code as the controller reports them (item 58): its count byte
+// and the CRC-16 of its list bytes.
+using TPlanChecks = std::array<TPlanCheck, 4>;
+inline bool operator==(const TPlanCheck& a, const TPlanCheck& b) {
+    return a.Length == b.Length && a.Code == b.Code;
+}
+// The checks of the ordinary, weekend, holiday and temporary plans that a controller holding
 // this item-50 payload reports; nullopt for a payload that is no item 50.
-std::optional<std::array<TPlanCheck, 4>> PlanChecksOfPayload(const TBytes& item50);
-// The same four as a reply of item 58 reports them; nullopt for data too short.
-std::optional<std::array<TPlanCheck, 4>> PlanChecksOfStatus(const TBytes& item58);
+std::optional<TPlanChecks> PlanChecksOfPayload(const TBytes& item50);
+// The same four as a reply of item 58 reports them; nullopt for data that is no such reply.
+std::optional<TPlanChecks> PlanChecksOfStatus(const TBytes& item58);
+// "2:A3F1 0:0000 0:0000 0:0000": length and check code of each, in that order.
+std::string PlanChecksText(const TPlanChecks& checks);

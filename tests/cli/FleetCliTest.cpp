@@ -1,23 +1,26 @@
 // rtu-cli fleet against several rtu-sim terminals, the real programs in a temporary data
 // folder: a group read where each cabinet answers with its own value (two of them at
-// controller address 1) and one has no terminal, the job's CSV and its resume, and a write
-// proven by reading it back.
+// controller address 1) and one has no terminal, the job's CSV and its resume, a write
+// proven by reading it back, and a saved schedule written to cabinets of different loops.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fleet/FleetPlans.h"
 #include "stations/StationBase.h"
 #include "stations/udiTest.h"
 #include "support/ChildProcess.h"
@@ -173,6 +176,8 @@ TEST_F(FleetCli, AWriteIsReadBackAndUsageErrorsSayWhy) {
         {{"--stations", "南一", "status"}, "rtu-cli: no stored station is named \"南一\""},
         {{"status", "01"}, "rtu-cli: fleet status takes no data"},
         {{"--rate", "0", "status"}, "rtu-cli: --rate wants a number from 1 to 1000, not \"0\""},
+        {{"plans", "无此方案"}, "rtu-cli: no saved schedule is named \"无此方案\""},
+        {{"alarms", "无此方案"}, "rtu-cli: \"无此方案\" is not hexadecimal data"},
     };
     for (const Case& c : cases) {
         const FleetRun bad = Fleet(c.Words);
@@ -197,6 +202,106 @@ TEST_F(FleetCli, SigintEndsTheRunCleanlyWithEveryStationCancelled) {
     EXPECT_EQ(lines[1]["outcome"], "cancelled");
     EXPECT_EQ(lines[2]["summary"]["cancelled"], 2);
     EXPECT_EQ(lines[2]["summary"]["seconds"], 0.0);  // nothing was sent
+}
+
+// A saved schedule written to a city whose cabinets have different street-lamp loops: each
+// controller ends up with the lists made for its own loops, proven by its check codes.
+TEST(FleetCity, ASavedScheduleGivesEachCabinetTheListsForItsLoops) {
+    TempDir dir;
+    const std::vector<std::uint16_t> loops = {0x0000, 0x0001, 0x0003};
+    std::filesystem::create_directories(dir / "states");
+    for (size_t k = 0; k < loops.size(); ++k)
+        dir.Write("states/1350000000" + std::to_string(k + 1) + ".json",
+                  json{{"lcuLoops", loops[k]}}.dump());
+    const std::vector<std::string> city = {"--terminals",       std::to_string(loops.size()),
+                                           "--first-device-id", "13500000001",
+                                           "--state",           dir / "states"};
+    std::vector<std::string> exportArgs = {RTU_SIM_PATH};
+    exportArgs.insert(exportArgs.end(), city.begin(), city.end());
+    exportArgs.insert(exportArgs.end(), {"--export-stations", dir / "city.csv"});
+    ASSERT_EQ(RunToEnd(exportArgs, kGuardMs).ExitCode, 0);
+    const RunResult import = RunToEnd(
+        {RTU_CLI_PATH, "--data-dir", dir.Path(), "stations", "import", dir / "city.csv"}, kGuardMs);
+    ASSERT_EQ(import.ExitCode, 0) << import.Err;
+
+    TFleetPlans plans;
+    for (int loop : {1, 2}) {
+        TOnceOnOffInfo& entry = plans.Ordinary.Loop(loop).Entry(1);
+        entry.IsUsed = true;
+        entry.OnTime = EncodeTime(17 + loop, 30, 0);
+        entry.OffTime = EncodeTime(5, 45, 0);
+    }
+    std::map<std::string, TBytes> intended;  // by device ID
+    {
+        TIDataTest store(dir.Path());
+        ASSERT_TRUE(store.SaveSchedule("夜间", plans.Ordinary));
+        TTheme saved;
+        TDateTime savedAt = 0;
+        ASSERT_TRUE(store.LoadSchedule("夜间", savedAt, saved));
+        plans.Ordinary = saved;
+        for (int number = 1; number <= static_cast<int>(loops.size()); ++number) {
+            TStoredStation station;
+            ASSERT_TRUE(store.ReadStation(number, station));
+            std::string error;
+            const auto payload = FleetPlansPayload(plans, station, error);
+            ASSERT_TRUE(payload) << error;
+            intended[station.PhoneNumber] = *payload;
+        }
+    }
+    std::set<TBytes> distinct;
+    for (const auto& [id, payload] : intended) distinct.insert(payload);
+    EXPECT_EQ(distinct.size(), loops.size());
+
+    const std::vector<std::string> fleet = {RTU_CLI_PATH, "--data-dir", dir.Path(),
+                                            "--remote",   "--port",     "0",
+                                            "--send-gap", "0",          "fleet"};
+    const auto withFleet = [&fleet](std::vector<std::string> words) {
+        words.insert(words.begin(), fleet.begin(), fleet.end());
+        return words;
+    };
+    // The dry run shows each cabinet's own payload.
+    const RunResult dry = RunToEnd(withFleet({"--dry-run", "plans", "夜间"}), kGuardMs);
+    ASSERT_EQ(dry.ExitCode, 0) << dry.Err;
+    std::istringstream dryLines(dry.Out);
+    int listed = 0;
+    for (std::string line; std::getline(dryLines, line); ++listed) {
+        const json parsed = json::parse(line);
+        EXPECT_EQ(parsed["payload"],
+                  BytesToHexText(intended.at(parsed["device_id"].get<std::string>()), false));
+    }
+    EXPECT_EQ(listed, static_cast<int>(loops.size()));
+
+    std::unique_ptr<ChildProcess> sim;
+    const RunResult run = RunToEnd(
+        withFleet({"--wait", "30", "plans", "夜间"}), kGuardMs, [&](const std::string& err) {
+            if (sim || ListeningPort(err) == 0) return;
+            std::vector<std::string> args = {RTU_SIM_PATH, "--udp",
+                                             "127.0.0.1:" + std::to_string(ListeningPort(err)),
+                                             "--register-every", "1"};
+            args.insert(args.end(), city.begin(), city.end());
+            sim = std::make_unique<ChildProcess>(args, dir / "sim.log");
+        });
+    sim.reset();
+    ASSERT_EQ(run.ExitCode, 0) << run.Err << run.Out;
+    std::istringstream out(run.Out);
+    int verified = 0;
+    for (std::string line; std::getline(out, line);) {
+        const json parsed = json::parse(line);
+        if (!parsed.contains("summary")) verified += parsed["outcome"] == "verified";
+    }
+    EXPECT_EQ(verified, static_cast<int>(loops.size())) << run.Out;
+    // What each simulated controller holds now: exactly the lists meant for it.
+    for (const auto& [id, payload] : intended) {
+        SCOPED_TRACE(id);
+        const json held = json::parse(dir.Read("states/" + id + ".json"))["plans"];
+        TBytes counts, lists;
+        for (const char* plan : {"ordinary", "weekend", "holiday", "temporary"}) {
+            const TBytes bytes = HexTextToBytes(held[plan].get<std::string>());
+            counts += bytes.substr(0, 1);
+            lists += bytes.substr(1);
+        }
+        EXPECT_EQ(BytesToHexText(counts + lists, false), BytesToHexText(payload, false));
+    }
 }
 
 // A city of simulated terminals in one simulator, its station list imported, written in one

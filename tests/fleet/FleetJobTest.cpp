@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 #include "FakeCabinet.h"
 #include "app/SystemInit.h"
@@ -19,6 +20,7 @@
 #include "comm/uthrdSender.h"
 #include "fleet/FleetCsv.h"
 #include "fleet/FleetJob.h"
+#include "fleet/FleetPlans.h"
 #include "fleet/FleetStations.h"
 #include "protocol/Catalogue.h"
 #include "protocol/Frame.h"
@@ -89,8 +91,9 @@ protected:
     }
 
     // A stored GPRS station with its cabinet, registered.
-    FakeCabinet& AddCabinet(const std::string& name, const std::string& id, int address) {
-        const int number = AddStation(name, kLinkGprs, id, address);
+    FakeCabinet& AddCabinet(const std::string& name, const std::string& id, int address,
+                            std::uint16_t streetLampLoops = 0) {
+        const int number = AddStation(name, kLinkGprs, id, address, "", streetLampLoops);
         auto cabinet = std::make_unique<FakeCabinet>(Bridge, id, address);
         cabinet->State.VersionInfo = "V-" + name;
         cabinet->Register(UdpServerPort());
@@ -105,9 +108,10 @@ protected:
         return added;
     }
     int AddStation(const std::string& name, int link, const std::string& id, int address,
-                   const std::string& group = "") {
+                   const std::string& group = "", std::uint16_t streetLampLoops = 0) {
         TStoredStation station;
         station.Name = name;
+        station.LoopsMask = streetLampLoops;
         station.LinkKind = link;
         station.PhoneNumber = id;
         station.RtuAddress = address;
@@ -258,6 +262,91 @@ TEST_F(FleetJobTest, AWriteIsVerifiedOnlyWhenTheReadBackShowsIt) {
         ASSERT_EQ(result.Payload.size(), options.size() * 2);
         EXPECT_NE(result.Payload.substr(4, 14), "20200101000000");
     }
+}
+
+// The item 50 a controller holds, from the lists the simulator keeps of it.
+TBytes HeldPlans(const TSimState& state) {
+    TBytes counts, lists;
+    for (int k = kOrdinary; k <= kTemporary; ++k) {
+        counts += state.Plans[k].substr(0, 1);
+        lists += state.Plans[k].substr(1);
+    }
+    return counts + lists;
+}
+
+TEST_F(FleetJobTest, PlanWritesGiveEachCabinetItsOwnListsProvenByTheirCheckCodes) {
+    auto plans = std::make_shared<TFleetPlans>();
+    for (int loop : {1, 2}) {
+        TOnceOnOffInfo& entry = plans->Ordinary.Loop(loop).Entry(1);
+        entry.IsUsed = true;
+        entry.OnTime = EncodeTime(17 + loop, 0, 0);
+        entry.OffTime = EncodeTime(6, 0, 0);
+    }
+    // Loop 3 is a street-lamp schedule without a lamp mode: no action where it is a street-lamp
+    // loop.
+    plans->Ordinary.Loop(3).IsStreetLamp = true;
+    plans->Ordinary.Loop(3).Entry(1) = plans->Ordinary.Loop(1).Entry(1);
+    struct Case {
+        const char* Name;
+        const char* Id;
+        std::uint16_t Loops;
+        TFleetOutcome Outcome;
+    };
+    const Case cases[] = {
+        {"普通柜", "13800000071", 0x0000, TFleetOutcome::Verified},
+        {"路灯柜", "13800000072", 0x0003, TFleetOutcome::Verified},
+        {"换方案柜", "13800000073", 0x0001, TFleetOutcome::Accepted},
+        {"无方案柜", "13800000074", 0x0004, TFleetOutcome::Refused},
+    };
+    std::vector<std::string> names;
+    for (const Case& c : cases) {
+        FakeCabinet& cabinet = AddCabinet(c.Name, c.Id, 1, c.Loops);
+        names.push_back(c.Name);
+        if (c.Outcome != TFleetOutcome::Accepted) continue;
+        // Someone else's plans arrive between the write and its read-back.
+        cabinet.BeforeAnswer = [&cabinet](size_t index) {
+            if (index == 1) cabinet.State.Plans[kWeekend] = Hex("01 01 12 00 00 00 01");
+        };
+    }
+    auto job = MakeJob(MakeFleetPlansCommand(plans), names);
+    const auto results = Run(*job);
+
+    std::set<TBytes> sent;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TFleetResult& result = results.at(c.Name);
+        const FakeCabinet& cabinet = *Cabinets.at(c.Name);
+        EXPECT_EQ(result.Outcome, c.Outcome) << result.Value;
+        std::string error;
+        const auto payload = FleetPlansPayload(*plans, Stations({c.Name})[0].Stored, error);
+        if (c.Outcome == TFleetOutcome::Refused) {
+            EXPECT_FALSE(payload);
+            EXPECT_EQ(result.Value, error);
+            EXPECT_TRUE(cabinet.Requests.empty());
+            continue;
+        }
+        ASSERT_TRUE(payload) << error;
+        sent.insert(*payload);
+        EXPECT_EQ(result.Payload, BytesToHexText(*payload, false));
+        EXPECT_EQ(cabinet.RequestNames(), (std::vector<std::string>{"50:P1/1", "58:G"}));
+        if (c.Outcome == TFleetOutcome::Verified) {
+            EXPECT_EQ(HeldPlans(cabinet.State), *payload);
+            EXPECT_EQ(result.Value, PlanChecksText(*PlanChecksOfPayload(*payload)));
+        }
+    }
+    // The cabinets' loops made different lists.
+    EXPECT_EQ(sent.size(), 3u);
+
+    // Typed plans are proven the same way; data that are no item 50 make no write.
+    FakeCabinet& typed = AddCabinet("手写柜", "13800000075", 1);
+    auto typedJob = MakeJob(Command("plans", Hex("01 00 00 00 01 12 00 00 00 01")), {"手写柜"});
+    EXPECT_EQ(Run(*typedJob).at("手写柜").Outcome, TFleetOutcome::Verified);
+    EXPECT_EQ(typed.RequestNames(), (std::vector<std::string>{"50:P1/1", "58:G"}));
+    auto badJob = MakeJob(Command("plans", Hex("01 00 00 00")), {"手写柜"});
+    const TFleetResult bad = Run(*badJob).at("手写柜");
+    EXPECT_EQ(bad.Outcome, TFleetOutcome::Refused);
+    EXPECT_EQ(bad.Value, "the data make no write");
+    EXPECT_EQ(typed.Requests.size(), 2u);
 }
 
 TEST_F(FleetJobOnAManualClock,

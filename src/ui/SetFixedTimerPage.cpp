@@ -141,10 +141,8 @@ QWidget* TSetFixedTimerPage::BuildTopBar() {
                                   [this]() -> std::optional<TFleetCommand> {
                                       std::optional<TFleetPlans> plans = PlansOfPage();
                                       if (!plans) return std::nullopt;
-                                      TFleetCommand command = FleetWrite("plans", TBytes());
-                                      command.Plans =
-                                          std::make_shared<const TFleetPlans>(std::move(*plans));
-                                      return command;
+                                      return MakeFleetPlansCommand(
+                                          std::make_shared<const TFleetPlans>(std::move(*plans)));
                                   }));
     return bar;
 }

@@ -37,9 +37,12 @@ TDateTime ClockAt(const TBytes& data, size_t offset) {
     return Frame::DecodeBcdDateTime(data.substr(offset, kClockSize));
 }
 
-bool ClockCloseTo(const TBytes& data, size_t offset, TDateTime pcNow) {
+// The controller's clock at `offset` lies within the tolerance of the PC's clock at some
+// moment from `from` to `to`.
+bool ClockCloseTo(const TBytes& data, size_t offset, TDateTime from, TDateTime to) {
     const TDateTime clock = ClockAt(data, offset);
-    return clock != 0 && std::llabs(MilliSecondsFrom(clock, pcNow)) <= kClockToleranceMs;
+    return clock != 0 && MilliSecondsFrom(from, clock) <= kClockToleranceMs &&
+           MilliSecondsFrom(clock, to) <= kClockToleranceMs;
 }
 
 std::string SignedSeconds(std::int64_t ms) {
@@ -134,8 +137,9 @@ std::optional<TFleetCommand> MakeFleetCommand(const std::string& name,
 }
 
 bool ProvesWrite(const TFleetCommand& command, const TBytes& written, const TBytes& readBack,
-                 TDateTime pcNow) {
-    if (command.Item == Item::RtuClock) return ClockCloseTo(readBack, 0, pcNow);
+                 TDateTime pcNow, TDateTime readSentAt) {
+    const TDateTime from = readSentAt != 0 && readSentAt < pcNow ? readSentAt : pcNow;
+    if (command.Item == Item::RtuClock) return ClockCloseTo(readBack, 0, from, pcNow);
     if (command.Item == Item::Options) {
         // The clock part moved on since the write: it is proven by closeness, the rest by
         // equality.
@@ -144,7 +148,7 @@ bool ProvesWrite(const TFleetCommand& command, const TBytes& written, const TByt
         return written.size() == readBack.size() && readBack.size() >= end &&
                written.compare(0, at, readBack, 0, at) == 0 &&
                written.compare(end, TBytes::npos, readBack, end, TBytes::npos) == 0 &&
-               ClockCloseTo(readBack, at, pcNow);
+               ClockCloseTo(readBack, at, from, pcNow);
     }
     if (command.Item == Item::FixedTimer) {
         const auto sent = PlanChecksOfPayload(written);

@@ -48,11 +48,14 @@ size_t OptionsClockOffset();
 inline constexpr int kClockToleranceMs = 2000;
 
 // Whether `readBack` (the item's data read after the write) proves the write of `written`,
-// `pcNow` being the PC's clock when the read-back arrived. Items that carry the clock (82,
-// and 118 with its clock part) prove it within kClockToleranceMs; plans by the check codes
-// item 58 reports for them; the rest byte for byte.
+// `pcNow` being the PC's clock when the read-back arrived and `readSentAt` when its request
+// went out (0: the same moment). Items that carry the clock (82, and 118 with its clock part)
+// prove it within kClockToleranceMs of the PC's clock at some moment between the two: the
+// controller read its clock after the request came and before its answer left, and a slow
+// link must not make a right clock look wrong. Plans are proven by the check codes item 58
+// reports for them; the rest byte for byte.
 bool ProvesWrite(const TFleetCommand& command, const TBytes& written, const TBytes& readBack,
-                 TDateTime pcNow);
+                 TDateTime pcNow, TDateTime readSentAt = 0);
 
 // What a read says, as one text: the version's own text, the clock's difference from the PC
 // in whole seconds ("+3", "-120", "0"), each meter's kWh ("1: 1234.56 kWh, 2: no reading"),

@@ -491,12 +491,15 @@ void TFleetJob::HandleData(size_t index, const TBytes& frame, TDateTime now) {
     int n = 0, i = 0;
     rtu.GetPacketNumbers(frame, n, i);
     const TBytes data = rtu.PayloadOf(n > 1 ? rtu.PendingPackets : frame);
-    const std::string value = ReadValue(Command_, data, now, lane.Station.get());
+    // The controller read its clock somewhere between the request and the answer: its
+    // difference from the PC is taken at the middle of that time.
+    const TDateTime middle = lane.WrittenAt + (now - lane.WrittenAt) / 2;
+    const std::string value = ReadValue(Command_, data, middle, lane.Station.get());
     if (lane.Step == TLane::TStep::Read)
         return Finish(index, lane.Late ? TFleetOutcome::Late : TFleetOutcome::Verified, value);
     const TBytes written = Command_.SetClock ? TBytes() : lane.Data;
     Finish(index,
-           ProvesWrite(Command_, written, data, now) ? TFleetOutcome::Verified
+           ProvesWrite(Command_, written, data, now, lane.WrittenAt) ? TFleetOutcome::Verified
                                                      : TFleetOutcome::Accepted,
            value);
 }

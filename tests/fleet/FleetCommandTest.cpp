@@ -58,6 +58,7 @@ TEST(FleetCommand, AReadBackProvesAWriteByEqualityOrByTheClock) {
         const TFleetCommand& Command;
         TBytes ReadBack;
         bool Proven;
+        int ReadTookSeconds = 0;  // from the read-back's request to its answer
     };
     TBytes otherCorrection = options;
     otherCorrection[16] = 9;
@@ -68,6 +69,13 @@ TEST(FleetCommand, AReadBackProvesAWriteByEqualityOrByTheClock) {
         {"clock 2 s behind", setClock, clockAt(pc - 2 / kSecondsPerDay), true},
         {"clock 3 s ahead", setClock, clockAt(pc + 3 / kSecondsPerDay), false},
         {"no clock", setClock, Hex("00 00"), false},
+        // The controller read its clock while the answer was on its way.
+        {"clock 4 s behind an answer 3 s on the way", setClock, clockAt(pc - 4 / kSecondsPerDay),
+         true, 3},
+        {"clock 6 s behind an answer 3 s on the way", setClock, clockAt(pc - 6 / kSecondsPerDay),
+         false, 3},
+        {"options, clock 4 s behind an answer 3 s on the way", optionsWrite,
+         Hex("02 41") + clockAt(pc - 4 / kSecondsPerDay) + options.substr(10), true, 3},
         {"options, clock moved on 1 s", optionsWrite,
          Hex("02 41") + clockAt(pc + 1 / kSecondsPerDay) + options.substr(10), true},
         {"options, clock 5 s off", optionsWrite,
@@ -75,7 +83,10 @@ TEST(FleetCommand, AReadBackProvesAWriteByEqualityOrByTheClock) {
         {"options, a correction differs", optionsWrite, otherCorrection, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProvesWrite(c.Command, c.Command.Data, c.ReadBack, pc), c.Proven) << c.What;
+        EXPECT_EQ(ProvesWrite(c.Command, c.Command.Data, c.ReadBack, pc,
+                              pc - c.ReadTookSeconds / kSecondsPerDay),
+                  c.Proven)
+            << c.What;
 }
 
 TEST(FleetCommand, ReadValues) {

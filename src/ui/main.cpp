@@ -1,13 +1,16 @@
 // rtu-utility: the service engineers' window on the street-lamp controllers.
 //
 // "--screenshot FILE" saves a picture of the started window as PNG and ends the program
-// (the picture of the manual). "--help" and "--version" are answered before any window or
-// display is needed (the manual page is made from them on machines without one).
+// (the picture of the manual). "--fleet COMMAND" runs a fleet job over every GPRS station as
+// soon as their terminals have registered, so that a job can be started and watched without a
+// mouse. "--help" and "--version" are answered before any window or display is needed (the
+// manual page is made from them on machines without one).
 
 #include <QTimer>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,10 @@ constexpr const char* kUsage =
     "                      $XDG_DATA_HOME/rtu-utility (~/.local/share/rtu-utility) when the\n"
     "                      program is installed\n"
     "  --screenshot FILE   save a picture of the started window as PNG and end\n"
+    "  --fleet COMMAND     run a fleet job over all GPRS stations in the job dialog once\n"
+    "                      the GPRS link is open and their terminals have registered (60 s\n"
+    "                      at most): status, energy, version, clock, or set-clock (which\n"
+    "                      asks first)\n"
     "  -h, --help          show this help and end\n"
     "      --version       show the version and end\n"
     "\n"
@@ -41,7 +48,7 @@ constexpr const char* kUsage =
 // The answer to --help or --version; nothing when the window is to start.
 std::optional<std::string> InfoAnswer(int argc, char** argv) {
     switch (InfoRequest(std::vector<std::string>(argv + 1, argv + argc),
-                        {"--data-dir", "--screenshot"})) {
+                        {"--data-dir", "--screenshot", "--fleet"})) {
         case TInfoRequest::Help:
             return kUsage;
         case TInfoRequest::Version:
@@ -52,11 +59,19 @@ std::optional<std::string> InfoAnswer(int argc, char** argv) {
     return std::nullopt;
 }
 
-QString ScreenshotArgument(int argc, char** argv) {
+// The value after `option`, or nothing when it is not given.
+std::optional<std::string> OptionValue(int argc, char** argv, const std::string& option) {
     for (int k = 1; k + 1 < argc; ++k) {
-        if (std::string(argv[k]) == "--screenshot") return QString::fromLocal8Bit(argv[k + 1]);
+        if (argv[k] == option) return std::string(argv[k + 1]);
     }
-    return {};
+    return std::nullopt;
+}
+
+// The commands of the job dialog.
+bool IsFleetCommand(const std::string& name) {
+    static const std::set<std::string> names = {"status", "energy", "version", "clock",
+                                                "set-clock"};
+    return names.count(name) > 0;
 }
 
 // Once the window has started, saves its picture and ends the program.
@@ -78,6 +93,12 @@ int main(int argc, char** argv) {
         std::cout << *answer;
         return 0;
     }
+    const auto fleet = OptionValue(argc, argv, "--fleet");
+    if (fleet && !IsFleetCommand(*fleet)) {
+        std::cerr << "rtu-utility: --fleet wants status, energy, version, clock or set-clock, "
+                  << "not \"" << *fleet << "\"\n";
+        return 2;
+    }
     TRtuApplication app(argc, argv);
     TQtMainThreadBridge bridge;
     TQtUserDialogs dialogs;
@@ -86,8 +107,10 @@ int main(int argc, char** argv) {
     {
         // The window goes before the bridge and the dialogs it uses while it closes.
         auto window = std::make_unique<TfrmTest>();
-        const QString screenshot = ScreenshotArgument(argc, argv);
-        if (!screenshot.isEmpty()) TakeScreenshotWhenStarted(*window, screenshot);
+        const auto screenshot = OptionValue(argc, argv, "--screenshot");
+        if (screenshot && !screenshot->empty())
+            TakeScreenshotWhenStarted(*window, QString::fromLocal8Bit(screenshot->c_str()));
+        if (fleet) window->StartFleetJobWhenLinked(QString::fromStdString(*fleet));
         window->show();
         result = app.exec();
     }

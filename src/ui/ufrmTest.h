@@ -83,6 +83,11 @@ public:
     void AddAlert(const std::string& line) override;
     void StationRegistered(int stationNumber) override;
 
+    // rtu-utility --fleet: once the GPRS link is open and every GPRS station's terminal has
+    // registered in this run (or `waitMs` has passed since the link opened), runs the command
+    // of that name over all GPRS stations in the fleet job dialog. A write asks first.
+    void StartFleetJobWhenLinked(const QString& command, int waitMs = 60000);
+
     bool PortOpen() const { return PortOpen_; }
     int ControlMode() const;
     // Whether the deferred start-up has run to its end.

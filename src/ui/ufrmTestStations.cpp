@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -373,4 +374,27 @@ void TfrmTest::OpenFleetDialog(const QString& command) {
 void TfrmTest::OpenFleetJob(const TFleetCommand& command, const QString& caption) {
     OpenFleetDialog();
     FleetDialog_->OfferCommand(command, caption);
+}
+
+void TfrmTest::StartFleetJobWhenLinked(const QString& command, int waitMs) {
+    // The routes are forgotten at start: a job begun before the terminals registered again
+    // would find every station unregistered.
+    const auto allRegistered = [this] {
+        for (const auto& [number, station] : Store().ReadAllStations())
+            if (station.LinkKind == kLinkGprs && (station.IpAddress.empty() || station.IpPort <= 0))
+                return false;
+        return true;
+    };
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this,
+            [this, timer, command, waitMs, allRegistered, linked = QElapsedTimer()]() mutable {
+                if (!Started_ || !UdpServerActive()) return;
+                if (!linked.isValid()) linked.start();
+                if (!linked.hasExpired(waitMs) && !allRegistered()) return;
+                timer->stop();
+                timer->deleteLater();
+                OpenFleetDialog(command);
+                FleetDialog_->StartChosen();
+            });
+    timer->start(250);
 }

@@ -10,7 +10,7 @@ std::optional<int> FindStoredStation(const std::string& name) {
     return FindStoredStation(*store, name);
 }
 
-std::optional<int> FindStoredStation(const TIDataTest& store, const std::string& name) {
+std::optional<int> FindStoredStation(const TStationStore& store, const std::string& name) {
     for (const TStationEntry& entry : store.ListStations())
         if (entry.Name == name) return entry.Number;
     return std::nullopt;

@@ -8,7 +8,8 @@
 #include "cli/CliOptions.h"
 #include "cli/CommandRunner.h"
 #include "cli/FleetRunner.h"
-#include "stations/udiTest.h"
+#include "cli/DbCommand.h"
+#include "stations/StationStore.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -28,9 +29,10 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     try {
         InitPaths(argc, argv);
+        if (options->Db) return RunDbCommand(*options->Db, options->Store, std::cout, std::cerr);
         if (options->Stations) {
-            TIDataTest store(ProgramFolder(), PlaceListFile());
-            return RunStationsCommand(*options->Stations, store, std::cout, std::cerr);
+            const auto store = OpenChosenStore(options->Store);
+            return RunStationsCommand(*options->Stations, *store, std::cout, std::cerr);
         }
         if (options->Fleet) {
             TFleetRunner fleet(*options, std::cout, std::cerr);

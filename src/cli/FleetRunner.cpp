@@ -91,7 +91,7 @@ int TFleetRunner::Run() {
         Err_ << "rtu-cli: " << e.what() << "\n";
         return kExitNoLink;
     }
-    TIDataTest& store = *LocalStore();
+    TStationStore& store = *ProgramStore();
     // The stations: a resumed job works those its file does not show verified.
     std::vector<TFleetResult> kept;
     std::vector<TFleetStation> stations;

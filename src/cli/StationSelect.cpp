@@ -5,7 +5,7 @@
 #include "stations/udiTest.h"
 
 std::optional<int> FindStoredStation(const std::string& name) {
-    const TIDataTest* store = LocalStore();
+    const TStationStore* store = ProgramStore();
     if (store == nullptr) return std::nullopt;
     return FindStoredStation(*store, name);
 }

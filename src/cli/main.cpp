@@ -8,7 +8,9 @@
 #include "cli/CliOptions.h"
 #include "cli/CommandRunner.h"
 #include "cli/FleetRunner.h"
+#include "app/SystemInit.h"
 #include "cli/DbCommand.h"
+#include "pgstore/PgConnection.h"
 #include "stations/StationStore.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +36,8 @@ int main(int argc, char** argv) {
             const auto store = OpenChosenStore(options->Store);
             return RunStationsCommand(*options->Stations, *store, std::cout, std::cerr);
         }
+        // The link's commands reach the stations of the chosen store.
+        if (PgConnInfo(options->Store)) UseStationStore(OpenChosenStore(options->Store));
         if (options->Fleet) {
             TFleetRunner fleet(*options, std::cout, std::cerr);
             return fleet.Run();

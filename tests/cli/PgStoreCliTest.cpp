@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "stations/udiTest.h"
 #include "support/ChildProcess.h"
+#include "support/ListeningPort.h"
 #include "support/PgCluster.h"
 #include "support/TempDir.h"
 
@@ -144,3 +147,38 @@ TEST(PgStoreCli, ImportAndExportIniAgainWithoutHarm) {
     EXPECT_EQ(Cli(connInfo, dir, {"db", "export-ini", target.Path()}).Out,
               "已复制0个控制柜, 2个已存在, 0个冲突; 已复制0个方案.\n");
 }
+
+#ifdef RTU_SIM_PATH
+// A fleet read over GPRS: the station found in the database when its terminal registers, its
+// route kept in memory, its controller read.
+TEST(PgStoreCli, AFleetReadReachesTheDatabasesStations) {
+    TempDir dir;
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase([&](const std::string& c) {
+        ASSERT_EQ(Cli(c, dir, {"db", "migrate"}).ExitCode, 0);
+    });
+    ASSERT_EQ(Cli(connInfo, dir,
+                  {"stations", "add", "东一", "--address", "3", "--link", "gprs", "--device-id",
+                   "13800000101"})
+                  .ExitCode,
+              0);
+    std::unique_ptr<ChildProcess> sim;
+    const RunResult run = RunToEnd(
+        {RTU_CLI_PATH, "--store", "postgresql:" + connInfo, "--data-dir", dir.Path(), "--remote",
+         "--port", "0", "--send-gap", "0", "fleet", "--wait", "30", "version"},
+        kGuardMs, [&](const std::string& err) {
+            if (sim || ListeningPort(err) == 0) return;
+            sim = std::make_unique<ChildProcess>(
+                std::vector<std::string>{RTU_SIM_PATH, "--udp",
+                                         "127.0.0.1:" + std::to_string(ListeningPort(err)),
+                                         "--device-id", "13800000101", "--address", "3",
+                                         "--register-every", "1"},
+                dir / "sim.log");
+        });
+    ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    const auto lines = JsonLines(run.Out);
+    ASSERT_EQ(lines.size(), 2u) << run.Out;
+    EXPECT_EQ(lines[0]["station"], "东一");
+    EXPECT_EQ(lines[0]["outcome"], "verified");
+    EXPECT_EQ(lines[1]["summary"]["verified"], 1);
+}
+#endif

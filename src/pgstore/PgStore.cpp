@@ -58,17 +58,6 @@ void CheckVersion(const TPgResult& changed, std::int64_t readVersion, const char
                "修改, 您的修改未保存.");
 }
 
-TStoredStation EditorStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
-                             const std::string& phone, int address) {
-    TStoredStation s;
-    s.Name = name;
-    s.LinkKind = linkKind;
-    s.LoopsMask = loopsMask;
-    s.PhoneNumber = phone;
-    s.RtuAddress = address;
-    return s;
-}
-
 }  // namespace
 
 std::string LoginName() {

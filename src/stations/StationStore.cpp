@@ -60,6 +60,17 @@ void CheckScheduleName(const std::string& name) {
     CheckGbkName(name);
 }
 
+TStoredStation EditorStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
+                             const std::string& phone, int address) {
+    TStoredStation s;
+    s.Name = name;
+    s.LinkKind = linkKind;
+    s.LoopsMask = loopsMask;
+    s.PhoneNumber = phone;
+    s.RtuAddress = address;
+    return s;
+}
+
 std::vector<std::string> PlaceLines(const TProfileFile& places) {
     return places.Read()->ReadSectionLines(kItems);
 }

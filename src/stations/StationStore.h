@@ -108,6 +108,9 @@ class TProfileFile;
 void CheckStoredStationTexts(const TStoredStation& station);
 // TCheckError for a schedule name that would not read back as itself from the file.
 void CheckScheduleName(const std::string& name);
+// The station the editor's add and update overloads describe (no group).
+TStoredStation EditorStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
+                             const std::string& phone, int address);
 // The place list (LongLat.Ini) as both stores read it.
 std::vector<std::string> PlaceLines(const TProfileFile& places);
 bool ReadPlaceOf(const TProfileFile& places, const std::string& number, double& longitude,

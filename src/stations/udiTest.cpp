@@ -59,17 +59,6 @@ void WriteStationKeys(TProfileEdit& edit, const std::string& section, const TSto
     }
 }
 
-TStoredStation EditorStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
-                             const std::string& phone, int address) {
-    TStoredStation s;
-    s.Name = name;
-    s.LinkKind = linkKind;
-    s.LoopsMask = loopsMask;
-    s.PhoneNumber = phone;
-    s.RtuAddress = address;
-    return s;
-}
-
 // Every section in file order but the one of `ownNumber`, with its station keys.
 template <typename Visit>
 void ForOtherStations(const TProfileData& data, std::optional<int> ownNumber, Visit&& visit) {

@@ -13,6 +13,7 @@
 #include "support/ChildProcess.h"
 #include "support/ListeningPort.h"
 #include "support/PgCluster.h"
+#include "support/StoredStations.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -87,6 +88,41 @@ TEST(PgStoreCli, StationsAddAndListAndAClashLost) {
     // The INI files of the data folder were not touched.
     TIDataTest files(dir.Path());
     EXPECT_TRUE(files.ListStations().empty());
+}
+
+// The CSV commands and delete work on the database as on the files: a list exported from
+// the files imports into it, a file with a clash adds nothing, and what it exports reads back.
+TEST(PgStoreCli, ImportExportAndDeleteAsOnTheFiles) {
+    TempDir dir;
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase([&](const std::string& c) {
+        ASSERT_EQ(Cli(c, dir, {"db", "migrate"}).ExitCode, 0);
+    });
+    {
+        TIDataTest files(dir.Path());
+        ASSERT_EQ(files.AddStation(Station("东门", 2, "13800000001", 1, "东区")), 1);
+        ASSERT_EQ(files.AddStation(Station("西门", 0, "", 2)), 2);
+    }
+    const std::vector<std::string> local = {RTU_CLI_PATH, "--data-dir", dir.Path(), "stations",
+                                            "export", dir / "files.csv"};
+    ASSERT_EQ(RunToEnd(local, kGuardMs).ExitCode, 0);
+
+    const RunResult imported = Cli(connInfo, dir, {"stations", "import", dir / "files.csv"});
+    ASSERT_EQ(imported.ExitCode, 0) << imported.Err;
+    EXPECT_EQ(imported.Out, "已导入2个控制柜.\n");
+    const RunResult twice = Cli(connInfo, dir, {"stations", "import", dir / "files.csv"});
+    EXPECT_EQ(twice.ExitCode, 1);
+    EXPECT_EQ(twice.Out, "文件中有2处错误, 没有导入任何控制柜.\n");
+
+    const RunResult exported = Cli(connInfo, dir, {"stations", "export", dir / "db.csv"});
+    ASSERT_EQ(exported.ExitCode, 0) << exported.Err;
+    EXPECT_EQ(dir.Read("db.csv"), dir.Read("files.csv"));
+
+    EXPECT_EQ(Cli(connInfo, dir, {"stations", "delete", "东门"}).ExitCode, 0);
+    EXPECT_EQ(Cli(connInfo, dir, {"stations", "delete", "东门"}).ExitCode, 2);
+    const auto lines = JsonLines(Cli(connInfo, dir, {"stations", "list"}).Out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["name"], "西门");
+    EXPECT_EQ(lines[0]["number"], 2);
 }
 
 TEST(PgStoreCli, AnUnreachableServerAndABadStoreOption) {

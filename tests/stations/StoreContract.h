@@ -19,19 +19,8 @@
 #include "platform/Clock.h"
 #include "platform/Encoding.h"
 #include "stations/StationStore.h"
+#include "support/StoredStations.h"
 #include "support/TempDir.h"
-
-inline TStoredStation Station(const char* name, int link, const char* id, int address,
-                              const char* group = "") {
-    TStoredStation s;
-    s.Name = name;
-    s.LinkKind = link;
-    s.PhoneNumber = id;
-    s.RtuAddress = address;
-    s.LoopsMask = 0x0003;
-    s.Group = group;
-    return s;
-}
 
 inline TTheme SampleSchedule() {
     TTheme theme;

@@ -21,9 +21,11 @@ namespace {
 
 TSingleInstanceGuard gGuard;
 std::unique_ptr<TSessionBook> gBook;
-std::unique_ptr<TIDataTest> gStore;
+std::unique_ptr<TStationStore> gStore;
+std::unique_ptr<TStationStore> gHandedStore;
 
-std::unique_ptr<TIDataTest> OpenStore() {
+std::unique_ptr<TStationStore> OpenStore() {
+    if (gHandedStore) return std::move(gHandedStore);
     try {
         auto store = std::make_unique<TIDataTest>(ProgramFolder(), PlaceListFile());
         if (store->IsReady()) return store;
@@ -114,7 +116,15 @@ TRtu6* CurrentRtu() {
     return gBook ? gBook->Current().Rtu(1) : nullptr;
 }
 TIDataTest* LocalStore() {
+    return dynamic_cast<TIDataTest*>(gStore.get());
+}
+
+TStationStore* ProgramStore() {
     return gStore.get();
+}
+
+void UseStationStore(std::unique_ptr<TStationStore> store) {
+    gHandedStore = std::move(store);
 }
 
 TReplyRecords& CurrentRecords() {

@@ -2,9 +2,12 @@
 // The start and end of the program and of its shared objects: the book of station sessions
 // with the window's current one, the store, the settings.
 
+#include <memory>
+
 class TStation6Test;
 class TRtu6;
 class TIDataTest;
+class TStationStore;
 class TSessionBook;
 class TStationSession;
 struct TReplyRecords;
@@ -40,7 +43,13 @@ TSessionBook* Sessions();
 TStationSession* CurrentSession();
 TStation6Test* CurrentStation();
 TRtu6* CurrentRtu();
+// The store of stations and saved schedules; LocalStore is it when it is the INI files of the
+// data folder (nullptr otherwise).
+TStationStore* ProgramStore();
 TIDataTest* LocalStore();
+// The store the next InitSystem takes instead of opening the INI files of the data folder
+// (rtu-cli --store); the one after that opens them again.
+void UseStationStore(std::unique_ptr<TStationStore> store);
 
 // The records of the current session: what its last replies said. The reply parser (sender
 // thread) fills them field by field; the window reads a record when the item's WM_DATA_ITEM

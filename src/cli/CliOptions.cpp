@@ -59,6 +59,8 @@ public:
                 Stations();
             } else if (word == "fleet" && Options_.Commands.empty()) {
                 Fleet();
+            } else if (word == "db" && Options_.Commands.empty()) {
+                Db();
             } else {
                 Command(word);
             }
@@ -105,6 +107,10 @@ private:
             Value(word);  // the program paths read it
         } else if (word.rfind("--data-dir=", 0) == 0) {
             ++At_;
+        } else if (word == "--store") {
+            Options_.Store = Value(word);
+            if (Ok() && Options_.Store != "ini" && !Options_.Store.starts_with("postgresql:"))
+                Fail(std::string(kStoreOptionHelp) + ", not \"" + Options_.Store + "\"");
         } else if (word == "--serial") {
             Options_.PortName = Value(word);
             Serial_ = true;
@@ -214,8 +220,20 @@ private:
         Options_.Fleet = ParseFleetOptions(rest, Error_);
     }
 
+    // Everything after the word belongs to it.
+    void Db() {
+        const std::vector<std::string> rest(Args_.begin() + static_cast<std::ptrdiff_t>(At_ + 1),
+                                            Args_.end());
+        At_ = Args_.size();
+        Options_.Db = ParseDbCommand(rest, Error_);
+    }
+
     void CheckWhole() {
-        if (Options_.Fleet) {
+        if (Options_.Db) {
+            if (Serial_ || Options_.Remote) Fail("db needs no link: leave out --serial and --remote");
+            else if (!Options_.Store.starts_with("postgresql:"))
+                Fail("db needs --store postgresql:CONNINFO");
+        } else if (Options_.Fleet) {
             if (!Options_.Remote) Fail("fleet works over GPRS: give --remote");
         } else if (Options_.Stations) {
             if (Serial_ || Options_.Remote)
@@ -265,6 +283,7 @@ std::string CliUsage() {
            "  or:  rtu-cli [OPTION]... --remote --station NAME COMMAND...\n"
            "  or:  rtu-cli [--data-dir DIR] stations list|add|delete|import|export ...\n"
            "  or:  rtu-cli [OPTION]... --remote fleet [FLEET OPTION]... COMMAND [HEXDATA]\n"
+           "  or:  rtu-cli --store postgresql:CONNINFO db migrate|import-ini DIR|export-ini DIR\n"
            "Reads and writes a generation-6 street-lamp controller over a serial line or\n"
            "through its GPRS terminal, and prints every reply as one JSON object a line.\n"
            "The status lines of the communication go to standard error.\n"
@@ -290,6 +309,12 @@ std::string CliUsage() {
            "                         add the stations of a CSV file, all or none; the\n"
            "                         problems one a line (\"第N行: ...\") on standard error\n"
            "\n"
+           "Database (the stations and schedules shared by a team in PostgreSQL):\n"
+           "  db migrate             create or bring up to date the database's tables\n"
+           "  db import-ini DIR      copy the stations and schedules of the data folder DIR\n"
+           "                         into the database (again without harm; clashes named)\n"
+           "  db export-ini DIR      copy those of the database into the INI files of DIR\n"
+           "\n"
            "Fleet (one command over many GPRS stations, in parallel; one JSON object a\n"
            "line per station as it finishes, then a summary line):\n"
            "  COMMAND                status | energy | version | clock | set-clock, or\n"
@@ -311,7 +336,7 @@ std::string CliUsage() {
            "Exit status:\n"
            "  0 done, 1 a command got no reply or was refused (for stations: the station\n"
            "  or the file was refused), 2 usage or unknown station, 3 the link could not\n"
-           "  start (or the terminal did not register).\n"
+           "  start (or the terminal did not register, or the database cannot be used).\n"
            "\n"
            "Options:\n"
            "  --serial PORT          reach the controller over the serial device PORT\n"
@@ -330,6 +355,10 @@ std::string CliUsage() {
            "  --trace                write every frame sent and received to standard error\n"
            "                         as a trace line: time, direction, road, item, kind,\n"
            "                         packet n/i and the plain frame in hex\n"
+           "  --store postgresql:CONNINFO\n"
+           "                         keep the stations and saved schedules in a PostgreSQL\n"
+           "                         database (libpq connection string) for this run;\n"
+           "                         without it (or with \"ini\") in the data folder's files\n"
            "  --data-dir DIR         the settings, stations and logs in DIR (or\n"
            "                         RTU_DATA_DIR)\n"
            "  -h, --help             show this help and end\n"

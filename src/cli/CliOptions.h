@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/DbCommand.h"
 #include "cli/FleetOptions.h"
 #include "cli/StationsCommand.h"
 #include "protocol/ByteUtils.h"
@@ -35,6 +36,11 @@ struct TCliOptions {
     bool Trace = false;  // every frame sent and received as a trace line on standard error
     // `stations ...`: the station list, without a link.
     std::optional<TStationsCommand> Stations;
+    // `db ...`: the database store itself.
+    std::optional<TDbCommand> Db;
+    // --store: "postgresql:CONNINFO" for the shared database; empty (or "ini") for the INI
+    // files of the data folder.
+    std::string Store;
     // `fleet ...`: one command over many stations (remote only).
     std::optional<TFleetOptions> Fleet;
     bool Help = false;

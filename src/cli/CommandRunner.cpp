@@ -86,7 +86,7 @@ int TCommandRunner::Prepare() {
         }
         StationNumber_ = *number;
         // The terminal is reached where it registers during this run, not where it once was.
-        LocalStore()->SetIpRoute(StationNumber_, "", 0);
+        ProgramStore()->SetIpRoute(StationNumber_, "", 0);
         SelectStoredStation(StationNumber_);
     } else {
         settings.PortName = Options_.PortName;

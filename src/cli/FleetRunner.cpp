@@ -92,7 +92,7 @@ int TFleetRunner::Run() {
         Err_ << "rtu-cli: " << e.what() << "\n";
         return kExitNoLink;
     }
-    TIDataTest& store = *LocalStore();
+    TStationStore& store = *ProgramStore();
     if (!Fleet_.Schedule.empty()) {
         // The saved schedule is the ordinary plan; the weekend and holiday plans go empty,
         // and no temporary plan.

@@ -5,12 +5,12 @@
 #include "stations/udiTest.h"
 
 std::optional<int> FindStoredStation(const std::string& name) {
-    const TIDataTest* store = LocalStore();
+    const TStationStore* store = ProgramStore();
     if (store == nullptr) return std::nullopt;
     return FindStoredStation(*store, name);
 }
 
-std::optional<int> FindStoredStation(const TIDataTest& store, const std::string& name) {
+std::optional<int> FindStoredStation(const TStationStore& store, const std::string& name) {
     for (const TStationEntry& entry : store.ListStations())
         if (entry.Name == name) return entry.Number;
     return std::nullopt;

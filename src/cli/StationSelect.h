@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-class TIDataTest;
+class TStationStore;
 
 // The number of the first stored station of that name (in the program's store).
 std::optional<int> FindStoredStation(const std::string& name);
-std::optional<int> FindStoredStation(const TIDataTest& store, const std::string& name);
+std::optional<int> FindStoredStation(const TStationStore& store, const std::string& name);
 // (Selecting it as the current station: SelectStoredStation, app/SystemInit.h.)
 // The current station as one controller at `address` on the cable; short-message frames carry
 // a time stamp.

@@ -8,7 +8,7 @@
 #include "cli/StationSelect.h"
 #include "stations/StationBase.h"
 #include "stations/StationCsv.h"
-#include "stations/udiTest.h"
+#include "stations/StationStore.h"
 
 namespace {
 
@@ -161,13 +161,13 @@ TJson StationJson(int number, const TStoredStation& s) {
     return json;
 }
 
-int List(const TIDataTest& store, std::ostream& out) {
+int List(const TStationStore& store, std::ostream& out) {
     for (const auto& [number, station] : store.ReadAllStations())
         out << JsonLine(StationJson(number, station)) << "\n";
     return 0;
 }
 
-int Add(const TStationsCommand& command, TIDataTest& store, std::ostream& out, std::ostream& err) {
+int Add(const TStationsCommand& command, TStationStore& store, std::ostream& out, std::ostream& err) {
     TStoredStation station;
     const std::vector<std::string> problems = CheckStationTexts(
         {command.Name, command.Address, command.DeviceId, command.LinkKind}, station);
@@ -195,7 +195,7 @@ int Add(const TStationsCommand& command, TIDataTest& store, std::ostream& out, s
     return 0;
 }
 
-int Delete(const TStationsCommand& command, TIDataTest& store, std::ostream& err) {
+int Delete(const TStationsCommand& command, TStationStore& store, std::ostream& err) {
     const auto number = FindStoredStation(store, command.Name);
     if (!number) {
         err << "rtu-cli: no stored station is named \"" << command.Name << "\"\n";
@@ -208,13 +208,13 @@ int Delete(const TStationsCommand& command, TIDataTest& store, std::ostream& err
     return 0;
 }
 
-int Export(const TStationsCommand& command, const TIDataTest& store, std::ostream& out) {
+int Export(const TStationsCommand& command, const TStationStore& store, std::ostream& out) {
     const int stations = ExportStationsCsvFile(store, command.File);
     out << "已导出" << stations << "个控制柜: " << command.File << "\n";
     return 0;
 }
 
-int Import(const TStationsCommand& command, TIDataTest& store, std::ostream& out,
+int Import(const TStationsCommand& command, TStationStore& store, std::ostream& out,
            std::ostream& err) {
     const TCsvImport result = ImportStationsCsvFile(store, command.File, command.DryRun);
     for (const TCsvProblem& problem : result.Problems) err << CsvProblemLine(problem) << "\n";
@@ -238,7 +238,7 @@ std::optional<TStationsCommand> ParseStationsCommand(const std::vector<std::stri
     return TStationsParser(args, error).Parse();
 }
 
-int RunStationsCommand(const TStationsCommand& command, TIDataTest& store, std::ostream& out,
+int RunStationsCommand(const TStationsCommand& command, TStationStore& store, std::ostream& out,
                        std::ostream& err) {
     try {
         switch (command.Verb) {

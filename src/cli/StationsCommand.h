@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class TIDataTest;
+class TStationStore;
 
 struct TStationsCommand {
     enum class TVerb { List, Add, Delete, Import, Export };
@@ -32,5 +32,5 @@ std::optional<TStationsCommand> ParseStationsCommand(const std::vector<std::stri
                                                      std::string& error);
 
 // The exit code: 0 done, 1 refused (the reasons on `err`), 2 no station of the name.
-int RunStationsCommand(const TStationsCommand& command, TIDataTest& store, std::ostream& out,
+int RunStationsCommand(const TStationsCommand& command, TStationStore& store, std::ostream& out,
                        std::ostream& err);

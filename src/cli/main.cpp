@@ -8,7 +8,10 @@
 #include "cli/CliOptions.h"
 #include "cli/CommandRunner.h"
 #include "cli/FleetRunner.h"
-#include "stations/udiTest.h"
+#include "app/SystemInit.h"
+#include "cli/DbCommand.h"
+#include "pgstore/PgConnection.h"
+#include "stations/StationStore.h"
 
 int main(int argc, char** argv) {
     std::string error;
@@ -28,10 +31,13 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     try {
         InitPaths(argc, argv);
+        if (options->Db) return RunDbCommand(*options->Db, options->Store, std::cout, std::cerr);
         if (options->Stations) {
-            TIDataTest store(ProgramFolder(), PlaceListFile());
-            return RunStationsCommand(*options->Stations, store, std::cout, std::cerr);
+            const auto store = OpenChosenStore(options->Store);
+            return RunStationsCommand(*options->Stations, *store, std::cout, std::cerr);
         }
+        // The link's commands reach the stations of the chosen store.
+        if (PgConnInfo(options->Store)) UseStationStore(OpenChosenStore(options->Store));
         if (options->Fleet) {
             TFleetRunner fleet(*options, std::cout, std::cerr);
             return fleet.Run();

@@ -7,11 +7,11 @@
 namespace {
 
 std::atomic<TSessionBook*> gBook{nullptr};
-std::atomic<TIDataTest*> gStore{nullptr};
+std::atomic<TStationStore*> gStore{nullptr};
 
 }  // namespace
 
-void UseRoadContext(TSessionBook* book, TIDataTest* store) {
+void UseRoadContext(TSessionBook* book, TStationStore* store) {
     gBook = book;
     gStore = store;
 }
@@ -20,7 +20,7 @@ TSessionBook* RoadSessions() {
     return gBook.load();
 }
 
-TIDataTest* RoadStore() {
+TStationStore* RoadStore() {
     return gStore.load();
 }
 

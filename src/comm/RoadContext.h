@@ -5,14 +5,14 @@
 // the road starts and takes them back after it has stopped.
 
 class TSessionBook;
-class TIDataTest;
+class TStationStore;
 class TRtu6;
 class TStation6Test;
 
-void UseRoadContext(TSessionBook* book, TIDataTest* store);
+void UseRoadContext(TSessionBook* book, TStationStore* store);
 // nullptr when none was handed over.
 TSessionBook* RoadSessions();
-TIDataTest* RoadStore();
+TStationStore* RoadStore();
 // Controller session 1 and the station of the book's current session; nullptr without a book.
 TRtu6* RoadSession();
 TStation6Test* RoadStation();

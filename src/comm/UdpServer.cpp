@@ -117,7 +117,7 @@ std::string RouteText(const std::string& address, int port) {
 // A terminal that is heard from a new address or port has moved: its route follows it. A move
 // to another address (not just a new port of the carrier's NAT) may be a take-over and is
 // shown in red and logged.
-void FollowRoute(TIDataTest& store, int number, const TStoredStation& station,
+void FollowRoute(TStationStore& store, int number, const TStoredStation& station,
                  const std::string& address, int port) {
     if (address == station.IpAddress && port == station.IpPort) return;
     if (!store.SetIpRoute(number, address, port)) return;
@@ -201,7 +201,7 @@ void HandleDatagram(const TBytes& bytes, const std::string& senderAddress, int s
     }
     std::string_view rest(bytes);
     AnswerTestRequest(rest, senderAddress, senderPort);
-    TIDataTest* store = RoadStore();
+    TStationStore* store = RoadStore();
     if (!store) return;
     while (rest.starts_with(kRegistrationHeader) || rest.starts_with(kDataHeader)) {
         const std::string id = PadLeft(rest.substr(kIdOffset, kIdLength), kIdLength, '0');

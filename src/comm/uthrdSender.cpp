@@ -59,8 +59,8 @@ TStation6Test& Station() {
     return *station;
 }
 
-TIDataTest& Store() {
-    TIDataTest* store = RoadStore();
+TStationStore& Store() {
+    TStationStore* store = RoadStore();
     if (store == nullptr) RaiseError(kNoStoreMessage);
     return *store;
 }

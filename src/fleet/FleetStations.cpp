@@ -4,7 +4,7 @@
 #include <map>
 
 #include "stations/StationBase.h"
-#include "stations/udiTest.h"
+#include "stations/StationStore.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 
 }  // namespace
 
-std::optional<std::vector<TFleetStation>> SelectFleetStations(const TIDataTest& store,
+std::optional<std::vector<TFleetStation>> SelectFleetStations(const TStationStore& store,
                                                               const std::string& selection,
                                                               std::string& error) {
     const auto all = store.ReadAllStations();
@@ -69,7 +69,7 @@ std::optional<std::vector<TFleetStation>> SelectFleetStations(const TIDataTest& 
     return chosen;
 }
 
-std::vector<TFleetStation> FleetStationsByNumber(const TIDataTest& store,
+std::vector<TFleetStation> FleetStationsByNumber(const TStationStore& store,
                                                  const std::vector<int>& numbers) {
     std::vector<TFleetStation> chosen;
     for (int number : numbers) {

@@ -9,14 +9,14 @@
 
 #include "fleet/FleetJob.h"
 
-class TIDataTest;
+class TStationStore;
 
 // `selection`: "all", "group:G", "NAME,NAME,...", or "@FILE". nullopt, with `error`, for a
 // name no station has or a file that cannot be read; a group with no station gives an empty
 // list.
-std::optional<std::vector<TFleetStation>> SelectFleetStations(const TIDataTest& store,
+std::optional<std::vector<TFleetStation>> SelectFleetStations(const TStationStore& store,
                                                               const std::string& selection,
                                                               std::string& error);
 // The stored stations of these numbers, in this order (numbers no longer stored are left out).
-std::vector<TFleetStation> FleetStationsByNumber(const TIDataTest& store,
+std::vector<TFleetStation> FleetStationsByNumber(const TStationStore& store,
                                                  const std::vector<int>& numbers);

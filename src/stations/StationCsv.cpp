@@ -210,7 +210,7 @@ std::string FormatStationsCsv(const std::vector<TStoredStation>& stations) {
     return out;
 }
 
-std::string ExportStationsCsv(const TIDataTest& store, int* count) {
+std::string ExportStationsCsv(const TStationStore& store, int* count) {
     std::vector<TStoredStation> stations;
     for (auto& [number, station] : store.ReadAllStations()) stations.push_back(std::move(station));
     if (count) *count = static_cast<int>(stations.size());
@@ -258,7 +258,7 @@ TCsvStations ParseStationsCsv(std::string_view text) {
     return parsed;
 }
 
-TCsvImport ImportStationsCsv(TIDataTest& store, std::string_view text, bool dryRun) {
+TCsvImport ImportStationsCsv(TStationStore& store, std::string_view text, bool dryRun) {
     TCsvStations parsed = ParseStationsCsv(text);
     TCsvImport result;
     result.Problems = std::move(parsed.Problems);
@@ -274,7 +274,7 @@ TCsvImport ImportStationsCsv(TIDataTest& store, std::string_view text, bool dryR
     return result;
 }
 
-TCsvImport ImportStationsCsvFile(TIDataTest& store, const std::string& path, bool dryRun) {
+TCsvImport ImportStationsCsvFile(TStationStore& store, const std::string& path, bool dryRun) {
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     if (file) text << file.rdbuf();
@@ -282,7 +282,7 @@ TCsvImport ImportStationsCsvFile(TIDataTest& store, const std::string& path, boo
     return ImportStationsCsv(store, text.str(), dryRun);
 }
 
-int ExportStationsCsvFile(const TIDataTest& store, const std::string& path) {
+int ExportStationsCsvFile(const TStationStore& store, const std::string& path) {
     int stations = 0;
     const std::string text = ExportStationsCsv(store, &stations);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "stations/udiTest.h"
+#include "stations/StationStore.h"
 
 // The header, in column order.
 inline constexpr const char* kStationCsvColumns[] = {"名称",     "地址码",   "设备ID",
@@ -30,7 +30,7 @@ std::string LoopsText(std::uint16_t loopsMask);
 std::string FormatStationsCsv(const std::vector<TStoredStation>& stations);
 
 // The whole store, in file order; `count` gets the number of stations.
-std::string ExportStationsCsv(const TIDataTest& store, int* count = nullptr);
+std::string ExportStationsCsv(const TStationStore& store, int* count = nullptr);
 
 // A problem of a file, by its line number (the header is line 1).
 struct TCsvProblem {
@@ -62,10 +62,10 @@ struct TCsvImport {
 // any problem: a field the editor would refuse, a text the station file cannot hold, or a
 // station that clashes with a stored one or an earlier one of the file. `dryRun` checks
 // everything and writes nothing.
-TCsvImport ImportStationsCsv(TIDataTest& store, std::string_view text, bool dryRun);
+TCsvImport ImportStationsCsv(TStationStore& store, std::string_view text, bool dryRun);
 
 // The same with the file at `path`: TCheckError "无法读取文件: PATH" when it cannot be read.
-TCsvImport ImportStationsCsvFile(TIDataTest& store, const std::string& path, bool dryRun);
+TCsvImport ImportStationsCsvFile(TStationStore& store, const std::string& path, bool dryRun);
 // Writes the whole store to the file at `path`; the number of stations written. TCheckError
 // "无法写入文件: PATH" when it cannot be written.
-int ExportStationsCsvFile(const TIDataTest& store, const std::string& path);
+int ExportStationsCsvFile(const TStationStore& store, const std::string& path);

@@ -18,6 +18,8 @@ struct TStoredStation {
     int IpPort = 0;
     bool Answered = false;
     std::string Group;  // a district or a road; empty for none
+    // The stored version this copy was read at, where the store keeps versions (0: none).
+    std::int64_t Version = 0;
 };
 
 // What a new or edited station shares with a stored one that forbids storing it.

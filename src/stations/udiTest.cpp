@@ -7,8 +7,6 @@
 #include <thread>
 
 #include "base/Logs.h"
-#include "base/UserDialogs.h"
-#include "stations/TaskSink.h"
 #include "platform/CheckError.h"
 #include "platform/Encoding.h"
 #include "protocol/ByteUtils.h"
@@ -16,16 +14,7 @@
 
 namespace {
 
-constexpr const char* kItems = "Items";
 constexpr const char* kNames = "Names";
-constexpr const char* kBadScheduleName =
-    "方案名称不能为空, 不能有前后空格, 不能含有回车、换行、[、]、=, 也不能以;开头.";
-constexpr auto kPostPause = std::chrono::milliseconds(150);
-
-// A name GBK cannot hold would be stored with '?' in its place, and then no longer be itself.
-void CheckGbkName(const std::string& name) {
-    RaiseIf(!GbkCanHold(name), kNameNotGbk + name);
-}
 
 // A station section is named by its number; anything else is not a station.
 bool SectionNumber(const std::string& name, int& number) {
@@ -70,22 +59,6 @@ void WriteStationKeys(TProfileEdit& edit, const std::string& section, const TSto
     }
 }
 
-void CheckStoredTexts(const TStoredStation& station) {
-    CheckGbkName(station.Name);
-    CheckGbkName(station.Group);
-}
-
-TStoredStation EditorStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
-                             const std::string& phone, int address) {
-    TStoredStation s;
-    s.Name = name;
-    s.LinkKind = linkKind;
-    s.LoopsMask = loopsMask;
-    s.PhoneNumber = phone;
-    s.RtuAddress = address;
-    return s;
-}
-
 // Every section in file order but the one of `ownNumber`, with its station keys.
 template <typename Visit>
 void ForOtherStations(const TProfileData& data, std::optional<int> ownNumber, Visit&& visit) {
@@ -95,26 +68,6 @@ void ForOtherStations(const TProfileData& data, std::optional<int> ownNumber, Vi
         if (numbered && number == ownNumber) continue;
         visit(numbered ? number : 0, ReadStationKeys(data, section));
     }
-}
-
-// Reads a decimal number the way the place list writes it; false for anything else.
-bool ParseDecimal(const std::string& text, double& value) {
-    const std::string trimmed = Trim(text);
-    if (trimmed.empty()) return false;
-    const char* begin = trimmed.data();
-    if (*begin == '+') ++begin;
-    const char* end = trimmed.data() + trimmed.size();
-    const auto result = std::from_chars(begin, end, value);
-    return result.ec == std::errc() && result.ptr == end;
-}
-
-// A schedule's name is a key of "Names" and part of its loop sections' names: refuse what
-// would not read back as itself or would break the file.
-void CheckScheduleName(const std::string& name) {
-    const bool bad = name.empty() || Trim(name) != name || name.front() == ';' ||
-                     name.find_first_of("\r\n[]=") != std::string::npos;
-    RaiseIf(bad, kBadScheduleName);
-    CheckGbkName(name);
 }
 
 std::string LoopSection(const std::string& name, int loop) {
@@ -218,16 +171,6 @@ void TIDataTest::CloseQuery(TDataSet* /*dataSet*/) {}
 
 bool TIDataTest::ExecSql(const std::string& /*statement*/) {
     return false;
-}
-
-void TIDataTest::PostTask(int /*taskKind*/, int /*rtuAddress*/, TDateTime /*created*/,
-                          TDateTime /*deadline*/, int item, bool isWrite, const TBytes& frameText,
-                          bool waitReply, const std::string& caption) {
-    TTaskSink* sender = CurrentTaskSink();
-    if (sender == nullptr) return;  // no link: the command is dropped
-    TWaitMessage wait(kWaitSending);
-    sender->AddTask(item, caption, waitReply, isWrite, frameText);
-    std::this_thread::sleep_for(kPostPause);
 }
 
 std::shared_ptr<const TIDataTest::TStationIndex> TIDataTest::Index() const {
@@ -368,7 +311,7 @@ bool TIDataTest::Clashes(const TProfileData& data, int ownNumber,
 int TIDataTest::AddStation(const TStoredStation& station) {
     std::vector<int> numbers;
     const std::vector<TStoredStation> one{station};
-    CheckStoredTexts(station);
+    CheckStoredStationTexts(station);
     int added = 0;
     UpdateStations([&](TProfileEdit& edit) {
         if (AddList(edit, &edit, one, &numbers).empty()) added = numbers.front();
@@ -391,7 +334,7 @@ bool TIDataTest::UpdateStation(int number, const std::string& name, std::uint16_
 }
 
 bool TIDataTest::WriteUpdate(int number, const TStoredStation& station, bool keepGroup) {
-    CheckStoredTexts(station);
+    CheckStoredStationTexts(station);
     bool updated = false;
     UpdateStations([&](TProfileEdit& edit) {
         if (Clashes(edit, number, station)) return;
@@ -404,7 +347,7 @@ bool TIDataTest::WriteUpdate(int number, const TStoredStation& station, bool kee
 
 std::vector<TListClash> TIDataTest::AddStations(const std::vector<TStoredStation>& stations,
                                                 bool dryRun, std::vector<int>* numbers) {
-    for (const TStoredStation& station : stations) CheckStoredTexts(station);
+    for (const TStoredStation& station : stations) CheckStoredStationTexts(station);
     if (dryRun) return AddList(*Stations_.Read(), nullptr, stations, numbers);
     std::vector<TListClash> clashes;
     UpdateStations([&](TProfileEdit& edit) { clashes = AddList(edit, &edit, stations, numbers); });
@@ -414,31 +357,11 @@ std::vector<TListClash> TIDataTest::AddStations(const std::vector<TStoredStation
 std::vector<TListClash> TIDataTest::AddList(const TProfileData& data, TProfileEdit* edit,
                                             const std::vector<TStoredStation>& stations,
                                             std::vector<int>* numbers) {
-    // Owners below the count of stored stations are stored ones, the rest the list's.
-    struct TStoredOwner {
-        int Number;
-        std::string Name;
-    };
-    std::vector<TStoredOwner> stored;
-    TClashIndex index;
-    ForOtherStations(data, std::nullopt, [&](int number, const TStoredStation& station) {
-        index.Add(station, static_cast<int>(stored.size()));
-        stored.push_back({number, station.Name});
+    std::vector<std::pair<int, TStoredStation>> stored;
+    ForOtherStations(data, std::nullopt, [&](int number, TStoredStation station) {
+        stored.emplace_back(number, std::move(station));
     });
-    std::vector<TListClash> clashes;
-    for (std::size_t k = 0; k < stations.size(); ++k) {
-        if (const auto clash = index.Find(stations[k])) {
-            const auto owner = static_cast<std::size_t>(clash->Owner);
-            if (owner < stored.size()) {
-                clashes.push_back(
-                    {k, clash->Field, true, stored[owner].Number, 0, stored[owner].Name});
-            } else {
-                const std::size_t earlier = owner - stored.size();
-                clashes.push_back({k, clash->Field, false, 0, earlier, stations[earlier].Name});
-            }
-        }
-        index.Add(stations[k], static_cast<int>(stored.size() + k));
-    }
+    const std::vector<TListClash> clashes = FindListClashes(stored, stations);
     // The numbers AddStation would give one after the other: the smallest free ones.
     if (numbers) numbers->clear();
     int n = 1;
@@ -498,7 +421,9 @@ std::vector<std::string> TIDataTest::ListSchedules() const {
     return Themes_.Read()->ReadSection(kNames);
 }
 
-bool TIDataTest::LoadSchedule(const std::string& name, TDateTime& savedAt, TTheme& schedule) const {
+bool TIDataTest::LoadSchedule(const std::string& name, TDateTime& savedAt, TTheme& schedule,
+                              std::int64_t* version) const {
+    if (version) *version = 0;
     const auto data = Themes_.Read();
     if (!data->ValueExists(kNames, name)) return false;
     savedAt = data->ReadDateTime(kNames, name, Now());
@@ -511,7 +436,8 @@ bool TIDataTest::LoadSchedule(const std::string& name, TDateTime& savedAt, TThem
     return true;
 }
 
-bool TIDataTest::SaveSchedule(const std::string& name, const TTheme& schedule) {
+bool TIDataTest::SaveSchedule(const std::string& name, const TTheme& schedule,
+                              std::int64_t /*readVersion*/) {
     CheckScheduleName(name);
     bool written = false;
     Themes_.Update([&](TProfileEdit& edit) {
@@ -538,17 +464,9 @@ bool TIDataTest::DeleteSchedule(const std::string& name) {
 }
 
 std::vector<std::string> TIDataTest::ListPlaces() const {
-    return Places_.Read()->ReadSectionLines(kItems);
+    return PlaceLines(Places_);
 }
 
 bool TIDataTest::ReadPlace(const std::string& number, double& longitude, double& latitude) const {
-    longitude = latitude = 0;
-    const auto data = Places_.Read();
-    if (!data->ValueExists(kItems, number)) return false;
-    const std::string value = data->ReadString(kItems, number);
-    double lon = 0, lat = 0;
-    if (!ParseDecimal(GetField(value, 4, ','), lon)) return true;
-    longitude = lon;
-    if (ParseDecimal(GetField(value, 5, ','), lat)) latitude = lat;
-    return true;
+    return ReadPlaceOf(Places_, number, longitude, latitude);
 }

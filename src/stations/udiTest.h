@@ -15,30 +15,10 @@
 
 #include "platform/ProfileFile.h"
 #include "schedules/Themes.h"
-#include "stations/DataIntf.h"
 #include "stations/RouteBook.h"
-#include "stations/StoredStation.h"
+#include "stations/StationStore.h"
 
-struct TStationEntry {
-    int Number;
-    std::string Name;
-};
-
-// A station of a list to be added that clashes with a stored one or one before it in the list.
-struct TListClash {
-    std::size_t Index;  // in the list
-    TClashField Field;
-    // The station it clashes with: a stored one (its number, 0 for a section not named by a
-    // number) or one earlier in the list (its index).
-    bool WithStored;
-    int WithNumber;
-    std::size_t WithIndex;
-    std::string WithName;
-};
-
-inline constexpr const char* kWaitSending = "正在发送命令, 请稍候...";
-
-class TIDataTest : public TIData {
+class TIDataTest : public TStationStore {
 public:
     // The place list is folder/LongLat.Ini unless its file is given.
     explicit TIDataTest(const std::string& folder, const std::string& placesFile = {});
@@ -48,66 +28,70 @@ public:
     void CloseQuery(TDataSet* dataSet) override;
     bool ExecSql(const std::string& statement) override;
     bool IsReady() const override { return true; }
-    void PostTask(int taskKind, int rtuAddress, TDateTime created, TDateTime deadline, int item,
-                  bool isWrite, const TBytes& frameText, bool waitReply,
-                  const std::string& caption) override;
 
     // --- Stations ----------------------------------------------------------------------
     // In file order; a section whose name is not a number ends the list.
-    std::vector<TStationEntry> ListStations() const;
-    bool ReadStation(int number, TStoredStation& station) const;
+    std::vector<TStationEntry> ListStations() const override;
+    bool ReadStation(int number, TStoredStation& station) const override;
     // The station whose terminal was last heard from this address and port.
-    bool FindStationByRoute(const std::string& address, int port, int& number) const;
-    bool FindStationByPhone(const std::string& phone, int& number, TStoredStation& station) const;
-    bool FindStationByRtuAddress(int address, int& number, TStoredStation& station) const;
+    bool FindStationByRoute(const std::string& address, int port, int& number) const override;
+    bool FindStationByPhone(const std::string& phone, int& number,
+                            TStoredStation& station) const override;
+    bool FindStationByRtuAddress(int address, int& number,
+                                 TStoredStation& station) const override;
     // Every station listed (as ListStations lists them, a number listed twice once), with
     // the routes in memory, from one parse of the file.
-    std::vector<std::pair<int, TStoredStation>> ReadAllStations() const;
+    std::vector<std::pair<int, TStoredStation>> ReadAllStations() const override;
+    // Versions are not kept: stations read with Version 0, and the last write wins.
     // The new station's number, or 0 when it clashes with a stored one (TClashIndex). A name
     // or group GBK cannot hold raises TCheckError (here, in UpdateStation, AddStations and
     // SaveSchedule) before anything is written. Uses Name, LinkKind, LoopsMask, PhoneNumber,
     // RtuAddress and Group of `station`; a station without group has no Group key.
-    int AddStation(const TStoredStation& station);
-    bool UpdateStation(int number, const TStoredStation& station);
+    int AddStation(const TStoredStation& station) override;
+    bool UpdateStation(int number, const TStoredStation& station) override;
     // The same for the station editor, which knows nothing of groups: an update keeps the
     // station's group.
     int AddStation(const std::string& name, int linkKind, std::uint16_t loopsMask,
-                   const std::string& phone, int address);
+                   const std::string& phone, int address) override;
     bool UpdateStation(int number, const std::string& name, std::uint16_t loopsMask,
-                       const std::string& phone, int address, int linkKind);
+                       const std::string& phone, int address, int linkKind) override;
     // Adds the stations in list order, numbered as AddStation numbers them, in one write of
     // the file under its lock; none of them when any clashes with a stored station or an
     // earlier one of the list, or when `dryRun`. The clashes, in list order (empty when the
     // list was good); `numbers` gets the numbers given (or that would be given).
     std::vector<TListClash> AddStations(const std::vector<TStoredStation>& stations, bool dryRun,
-                                        std::vector<int>* numbers = nullptr);
-    bool DeleteStation(int number);
-    bool SetAnswered(int number, bool answered);
+                                        std::vector<int>* numbers = nullptr) override;
+    bool DeleteStation(int number) override;
+    bool SetAnswered(int number, bool answered) override;
     // Look-ups see the new route at once; the file gets it within a second (FlushRoutes) or
     // with the next write of the store, whichever comes first, and at the latest when the
     // store ends.
-    bool SetIpRoute(int number, const std::string& address, int port);
+    bool SetIpRoute(int number, const std::string& address, int port) override;
     // Writes the routes that are only in memory now, in one write of the file.
-    void FlushRoutes();
+    void FlushRoutes() override;
     // Forgets the GPRS address of each of these stations, in one write of the file (none when
     // no station had one).
-    void ClearIpRoutes(const std::vector<int>& numbers);
+    void ClearIpRoutes(const std::vector<int>& numbers) override;
 
     // --- Saved schedules ---------------------------------------------------------------
     // The names of the saved schedules in file order.
-    std::vector<std::string> ListSchedules() const;
+    std::vector<std::string> ListSchedules() const override;
     // False when there is no schedule of the name. The schedule is reset first; loops whose
-    // first pair is stored as used are read, times cut to whole minutes.
-    bool LoadSchedule(const std::string& name, TDateTime& savedAt, TTheme& schedule) const;
+    // first pair is stored as used are read, times cut to whole minutes. The file keeps no
+    // versions: `version` gets 0.
+    bool LoadSchedule(const std::string& name, TDateTime& savedAt, TTheme& schedule,
+                      std::int64_t* version = nullptr) const override;
     // One write of the file. True when at least one loop has a schedule. A name the file
-    // cannot hold raises TCheckError.
-    bool SaveSchedule(const std::string& name, const TTheme& schedule);
-    bool DeleteSchedule(const std::string& name);
+    // cannot hold raises TCheckError. The last save wins (`readVersion` is not looked at).
+    bool SaveSchedule(const std::string& name, const TTheme& schedule,
+                      std::int64_t readVersion = 0) override;
+    bool DeleteSchedule(const std::string& name) override;
 
     // --- Places ------------------------------------------------------------------------
     // The name=value lines of the place list.
-    std::vector<std::string> ListPlaces() const;
-    bool ReadPlace(const std::string& number, double& longitude, double& latitude) const;
+    std::vector<std::string> ListPlaces() const override;
+    bool ReadPlace(const std::string& number, double& longitude,
+                   double& latitude) const override;
 
     const TProfileFile& StationsFile() const { return Stations_; }
     const TProfileFile& ThemesFile() const { return Themes_; }

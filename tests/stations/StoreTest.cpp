@@ -9,6 +9,7 @@
 #include "platform/Encoding.h"
 #include "platform/ProfileFile.h"
 #include "stations/udiTest.h"
+#include "stations/StoreContract.h"
 #include "support/RecordingDialogs.h"
 #include "support/TempDir.h"
 
@@ -29,6 +30,18 @@ protected:
     }
 };
 
+// The store's contract, which the database store keeps too.
+struct IniStoreMaker {
+    static constexpr bool kUniqueNames = false;
+    TempDir Dir;
+    std::unique_ptr<TStationStore> Open(const std::string& /*user*/) {
+        return std::make_unique<TIDataTest>(Dir.Path());
+    }
+    const TempDir& Folder() const { return Dir; }
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Ini, StoreContract, IniStoreMaker);
+
 }  // namespace
 
 TEST_F(StoreTest, AddTakesTheSmallestFreeNumber) {
@@ -48,88 +61,6 @@ TEST_F(StoreTest, AddTakesTheSmallestFreeNumber) {
     EXPECT_FALSE(s.Answered);
     EXPECT_FALSE(store_.ReadStation(6, s));
     EXPECT_EQ(s.Name, "");
-}
-
-namespace {
-
-TStoredStation Station(const char* name, int link, const char* id, int address,
-                       const char* group = "") {
-    TStoredStation s;
-    s.Name = name;
-    s.LinkKind = link;
-    s.PhoneNumber = id;
-    s.RtuAddress = address;
-    s.LoopsMask = 0x0003;
-    s.Group = group;
-    return s;
-}
-
-}  // namespace
-
-// Each line of the rule, tried the three ways a station reaches the store: added, edited from
-// a station that clashes with nothing, and later in a list of stations to add.
-TEST(StationClash, EveryLineOfTheRule) {
-    constexpr int R = 0, S = 1, G = 2;
-    const struct {
-        const char* What;
-        TStoredStation Stored, Candidate;
-        bool Clash;
-    } cases[] = {
-        {"same name, radio", Station("甲", R, "", 1), Station("甲", R, "", 2), true},
-        {"same name, stored GPRS", Station("甲", G, "13800000001", 1), Station("甲", R, "", 2),
-         true},
-        {"same name, new GPRS", Station("甲", R, "", 1), Station("甲", G, "13800000002", 2), true},
-        {"GPRS: same address, other ID", Station("甲", G, "13800000001", 5),
-         Station("乙", G, "13800000002", 5), false},
-        {"GPRS beside radio at one address", Station("甲", R, "", 5),
-         Station("乙", G, "13800000002", 5), false},
-        {"short message beside GPRS at one address", Station("甲", G, "13800000001", 5),
-         Station("乙", S, "13900000001", 5), false},
-        {"GPRS: same device ID", Station("甲", G, "13800000001", 1),
-         Station("乙", G, "13800000001", 2), true},
-        {"radio holding a GPRS device ID", Station("甲", G, "13800000001", 1),
-         Station("乙", R, "13800000001", 2), true},
-        {"GPRS holding a radio station's SIM", Station("甲", R, "13800000001", 1),
-         Station("乙", G, "13800000001", 2), true},
-        {"GPRS: empty device IDs are no match", Station("甲", G, "", 1), Station("乙", G, "", 2),
-         false},
-        {"radio: same address", Station("甲", R, "", 5), Station("乙", R, "", 5), true},
-        {"short message at a radio's address", Station("甲", R, "", 5),
-         Station("乙", S, "13900000001", 5), true},
-        {"short message with a stored SIM", Station("甲", R, "13900000001", 1),
-         Station("乙", S, "13900000001", 2), true},
-        {"radio with a short message's SIM", Station("甲", S, "13900000001", 1),
-         Station("乙", R, "13900000001", 2), false},
-        {"new unknown link kind, same name and address", Station("甲", R, "", 1),
-         Station("甲", 7, "", 1), false},
-        {"stored unknown link kind, same address", Station("甲", 7, "", 5), Station("乙", R, "", 5),
-         true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.What);
-        TempDir dir;
-        TIDataTest store(dir.Path());
-        ASSERT_EQ(store.AddStation(c.Stored), 1);
-        const int own = store.AddStation(Station("本站", R, "", 200));
-        ASSERT_EQ(own, 2);
-        EXPECT_EQ(store.UpdateStation(own, c.Candidate), !c.Clash) << "edited";
-        ASSERT_TRUE(store.DeleteStation(own));
-        EXPECT_EQ(store.AddStation(c.Candidate) != 0, !c.Clash) << "added";
-
-        TempDir empty;
-        TIDataTest listStore(empty.Path());
-        const auto clashes = listStore.AddStations({c.Stored, c.Candidate}, false);
-        EXPECT_EQ(clashes.size(), c.Clash ? 1u : 0u) << "in a list";
-        EXPECT_EQ(listStore.ListStations().size(), c.Clash ? 0u : 2u) << "all or none";
-    }
-}
-
-TEST_F(StoreTest, AnEditKeepsItsOwnNameAndAddress) {
-    ASSERT_EQ(Add("甲", 0, "13800000000", 1), 1);
-    ASSERT_EQ(Add("乙", 1, "13900000000", 2), 2);
-    EXPECT_TRUE(store_.UpdateStation(1, "甲", 0, "13800000000", 1, 0));
-    EXPECT_FALSE(store_.UpdateStation(1, "乙", 0, "", 1, 0));
-    EXPECT_FALSE(store_.UpdateStation(1, "甲", 0, "", 2, 0));
 }
 
 TEST_F(StoreTest, GroupsAreKeptOnlyWhereThereIsOne) {
@@ -183,33 +114,6 @@ TEST_F(StoreTest, ReadAllListsAsTheListDoesWithRoutes) {
     EXPECT_EQ(all[1].second.Name, "b");
     EXPECT_EQ(all[1].second.IpAddress, "10.0.0.1");
     EXPECT_EQ(all[1].second.IpPort, 6000);
-}
-
-TEST_F(StoreTest, UpdateClearsTheRegisteredRoute) {
-    const int n = Add("站", 2, "00000000007", 7);
-    ASSERT_TRUE(store_.SetIpRoute(n, "10.1.2.3", 6000));
-    ASSERT_TRUE(store_.SetAnswered(n, true));
-    TStoredStation s;
-    ASSERT_TRUE(store_.ReadStation(n, s));
-    EXPECT_EQ(s.IpAddress, "10.1.2.3");
-    EXPECT_EQ(s.IpPort, 6000);
-    EXPECT_TRUE(s.Answered);
-    int found = 0;
-    EXPECT_TRUE(store_.FindStationByRoute("10.1.2.3", 6000, found));
-    EXPECT_EQ(found, n);
-
-    ASSERT_TRUE(store_.UpdateStation(n, "站", 0x8001, "00000000007", 8, 2));
-    ASSERT_TRUE(store_.ReadStation(n, s));
-    EXPECT_EQ(s.IpAddress, "");
-    EXPECT_EQ(s.IpPort, 0);
-    EXPECT_FALSE(s.Answered);
-    EXPECT_EQ(s.LoopsMask, 0x8001);
-    EXPECT_EQ(s.RtuAddress, 8);
-    EXPECT_FALSE(store_.FindStationByRoute("10.1.2.3", 6000, found));
-
-    EXPECT_FALSE(store_.SetIpRoute(99, "10.1.2.3", 1));
-    EXPECT_FALSE(store_.SetAnswered(99, true));
-    EXPECT_FALSE(store_.ReadStation(99, s));  // and no section 99 was made
 }
 
 TEST_F(StoreTest, ClearingRoutesIsOneWriteAndOnlyWhereARouteIs) {
@@ -377,22 +281,6 @@ TEST_F(StoreTest, PostTaskReachesTheSenderOrIsDropped) {
     EXPECT_EQ(sink.Flags[0], std::make_pair(false, true));
     EXPECT_EQ(sink.Frames[0], "frame2");
 }
-
-namespace {
-
-TTheme SampleSchedule() {
-    TTheme theme;
-    TOnOffInfo& lamps = theme.Loop(1);
-    lamps.IsStreetLamp = true;
-    lamps.Entry(1) = {true, 0, kModeSun, 0, kModeSun, 3, true};
-    lamps.Entry(2) = {true, EncodeTime(23, 30, 45), kModeFixed, 0, kModeFixed, 15, false};
-    TOnOffInfo& pairs = theme.Loop(16);
-    pairs.Entry(1) = {
-        true, EncodeTime(0, 20, 0), kModeBeforeSunset, EncodeTime(22, 0, 0), kModeFixed, 0, false};
-    return theme;
-}
-
-}  // namespace
 
 TEST_F(StoreTest, SavedSchedulesRoundTripOneWriteEach) {
     TScopedManualClock clock(EncodeDateTime(2014, 4, 1, 18, 30, 5));

@@ -1,0 +1,68 @@
+#pragma once
+// One libpq connection: statements with text parameters, results as texts, and transactions.
+// Every failure is a TCheckError whose message the user can read.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+inline constexpr const char* kPgUnreachable = "无法连接到数据库, 请检查后再试.";
+inline constexpr const char* kPgFailed = "数据库操作失败: ";
+
+// A connection string given as "postgresql:CONNINFO" names a database store; anything else is
+// not one (nullopt).
+std::optional<std::string> PgConnInfo(const std::string& store);
+
+class TPgResult {
+public:
+    explicit TPgResult(pg_result* result);
+    int Rows() const;
+    bool IsNull(int row, int column) const;
+    std::string Text(int row, int column) const;
+    long long Int(int row, int column) const;
+    double Real(int row, int column) const;
+    bool Bool(int row, int column) const;
+
+private:
+    std::shared_ptr<pg_result> Result_;
+};
+
+class TPgConnection {
+public:
+    // TCheckError kPgUnreachable when the server cannot be reached or refuses the login.
+    explicit TPgConnection(const std::string& connInfo);
+    ~TPgConnection();
+    TPgConnection(const TPgConnection&) = delete;
+    TPgConnection& operator=(const TPgConnection&) = delete;
+
+    // A parameter is a text, or SQL NULL.
+    using TParams = std::vector<std::optional<std::string>>;
+    TPgResult Exec(const std::string& sql, const TParams& params = {});
+    // SQLSTATE of the last failed statement ("23505": a unique constraint).
+    const std::string& LastState() const { return LastState_; }
+
+    // Runs `work` in one transaction (READ COMMITTED), committed when it returns and rolled
+    // back when it throws.
+    void Transact(const std::function<void()>& work);
+
+    bool IsOk() const;
+
+private:
+    void Reconnect();
+
+    std::string ConnInfo_;
+    pg_conn* Conn_ = nullptr;
+    std::string LastState_;
+};
+
+// The failure of a statement against a unique constraint.
+class TPgUniqueViolation : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};

@@ -98,7 +98,7 @@ bool TFleetDialog::Running() const {
 void TFleetDialog::StartChosen() {
     RunGuarded([this] {
         std::vector<TFleetStation> stations = ChosenStations();
-        Start(ChosenCommand(), std::move(stations));
+        Start(ChosenCommand(), cmbFleetCommand->currentText(), std::move(stations));
     });
 }
 
@@ -210,7 +210,7 @@ std::vector<TFleetStation> TFleetDialog::ChosenStations() const {
     return *stations;
 }
 
-bool TFleetDialog::ConfirmWrite(const TFleetCommand& command,
+bool TFleetDialog::ConfirmWrite(const TFleetCommand& command, const QString& caption,
                                 const std::vector<TFleetStation>& stations) {
     QString data;
     if (command.SetClock) {
@@ -228,17 +228,17 @@ bool TFleetDialog::ConfirmWrite(const TFleetCommand& command,
     }
     const QString question = QString("将向%1个控制柜%2.\n数据: %3\n是否继续?")
                                  .arg(stations.size())
-                                 .arg(cmbFleetCommand->currentText(), data);
+                                 .arg(caption, data);
     return Dialogs().Confirm(S(question), "是", "否", "批量作业");
 }
 
-void TFleetDialog::Start(const TFleetCommand& command, std::vector<TFleetStation> stations,
-                         std::vector<TFleetResult> kept) {
+void TFleetDialog::Start(const TFleetCommand& command, const QString& caption,
+                         std::vector<TFleetStation> stations, std::vector<TFleetResult> kept) {
     RaiseIf(Running(), "批量作业正在进行.");
     RaiseIf(stations.empty(), "没有可以操作的控制柜.");
     TRoad* road = Host_.Road ? Host_.Road() : nullptr;
     RaiseIf(road == nullptr, "请先打开端口.");
-    if (command.Write && !ConfirmWrite(command, stations)) return;
+    if (command.Write && !ConfirmWrite(command, caption, stations)) return;
     SetFleetRate(spnFleetRate->value());
     TFleetSettings settings;
     settings.Lanes = spnFleetLanes->value();
@@ -250,7 +250,7 @@ void TFleetDialog::Start(const TFleetCommand& command, std::vector<TFleetStation
         [store](int number, TStoredStation& station) { return store->ReadStation(number, station); },
         Host_.WindowStation);
     JobCommand_ = command;
-    JobCaption_ = cmbFleetCommand->currentText();
+    JobCaption_ = caption;
     Results_.clear();
     tblFleet->setRowCount(0);
     ReportedTenth_ = 0;
@@ -350,7 +350,8 @@ void TFleetDialog::RetryFailed() {
         if (IsFleetFailure(r.Outcome)) numbers.push_back(r.Number);
     RaiseIf(Host_.Store == nullptr, kNoStoreMessage);
     const TFleetCommand command = *JobCommand_;
-    Start(command, FleetStationsByNumber(*Host_.Store, numbers));
+    const QString caption = JobCaption_;
+    Start(command, caption, FleetStationsByNumber(*Host_.Store, numbers));
 }
 
 // The stations of the file not yet verified are worked again with the command chosen now;
@@ -364,8 +365,8 @@ void TFleetDialog::ResumeFromCsv() {
     RaiseIf(!rows, "无法读取\"" + *path + "\": " + error);
     TFleetResume resume = PlanResume(*rows);
     RaiseIf(resume.Again.empty(), "文件中的控制柜都已验证.");
-    Start(ChosenCommand(), FleetStationsByNumber(*Host_.Store, resume.Again),
-          std::move(resume.Kept));
+    Start(ChosenCommand(), cmbFleetCommand->currentText(),
+          FleetStationsByNumber(*Host_.Store, resume.Again), std::move(resume.Kept));
 }
 
 void TFleetDialog::ExportCsv() {

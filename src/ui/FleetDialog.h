@@ -60,11 +60,12 @@ private:
     std::vector<TFleetStation> ChosenStations() const;
     TFleetCommand ChosenCommand() const;
     // Shows what a write sends and to how many stations, and asks.
-    bool ConfirmWrite(const TFleetCommand& command, const std::vector<TFleetStation>& stations);
-    // Starts `command` over `stations`; `kept` are the rows of an earlier run of the job that
-    // stand as they are (a resume).
-    void Start(const TFleetCommand& command, std::vector<TFleetStation> stations,
-               std::vector<TFleetResult> kept = {});
+    bool ConfirmWrite(const TFleetCommand& command, const QString& caption,
+                      const std::vector<TFleetStation>& stations);
+    // Starts `command`, called `caption`, over `stations`; `kept` are the rows of an earlier
+    // run of the job that stand as they are (a resume).
+    void Start(const TFleetCommand& command, const QString& caption,
+               std::vector<TFleetStation> stations, std::vector<TFleetResult> kept = {});
     void Poll();
     void ShowResult(const TFleetResult& result);
     void UpdateFigures();

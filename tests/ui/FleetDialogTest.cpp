@@ -17,6 +17,7 @@
 #include "comm/UdpServer.h"
 #include "fleet/FleetCsv.h"
 #include "schedules/ScheduleTestSupport.h"
+#include "stations/StationBase.h"
 #include "support/ChildProcess.h"
 #include "ui/FleetDialog.h"
 #include "ui/SetFixedTimerPage.h"
@@ -232,6 +233,25 @@ TEST_F(FleetDialogTest, TheWindowsOwnReadDuringAJobGivesTheSameLinesAsWithoutOne
         const bool isOwn = table->item(row, 0)->text() == own;
         EXPECT_EQ(table->item(row, 3)->text(), isOwn ? "已跳过" : "已验证") << row;
     }
+}
+
+// "重试失败" works the failed rows again with the command they had, whatever the dialog
+// shows by then.
+TEST_F(FleetDialogTest, RetryFailedUsesTheCommandTheRowsHad) {
+    StoreStation("无终端的柜", kLinkGprs, 9, "13899999999");  // never registers
+    StartCity();
+    Find<QPushButton>("btnFleetJob")->click();
+    Dialog()->ChooseCommand("version");
+    InDialog<QPushButton>("btnFleetStart")->click();
+    WaitForJobEnd();
+    ASSERT_EQ(Outcomes().count("未注册"), 1) << Outcomes().join(",").toStdString();
+
+    Dialog()->ChooseCommand("status");
+    InDialog<QPushButton>("btnFleetRetry")->click();
+    WaitForJobEnd();
+    EXPECT_EQ(Outcomes(), QStringList{"未注册"});
+    EXPECT_EQ(Panel().split('\n').count("批量作业开始: 读取版本."), 2) << Panel().toStdString();
+    EXPECT_FALSE(Panel().contains("批量作业开始: 读取回路状态")) << Panel().toStdString();
 }
 
 }  // namespace

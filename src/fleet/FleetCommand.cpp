@@ -54,13 +54,13 @@ std::string SignedSeconds(std::int64_t ms) {
 std::optional<std::string> EnergyValue(const TBytes& data) {
     TRtu6Status status;
     if (!status.DecodeEnergyData(data)) return std::nullopt;
-    if (status.MeterCount() == 0) return "no meters";
+    if (status.MeterCount() == 0) return "没有电表";
     std::string text;
     for (int k = 1; k <= status.MeterCount(); ++k) {
         const std::optional<double> reading = status.MeterReading(k);
         if (k > 1) text += ", ";
         text += std::to_string(k) + ": " +
-                (reading ? StatusFormat("%.2f kWh", *reading) : std::string("no reading"));
+                (reading ? StatusFormat("%.2f kWh", *reading) : std::string("无读数"));
     }
     return text;
 }
@@ -76,9 +76,9 @@ std::optional<std::string> StatusValue(const TBytes& data, const TStation* stati
         on += std::to_string(loop);
     }
     std::string text =
-        "loops on " + (on.empty() ? std::string("none") : on) + "; " +
+        "开启回路 " + (on.empty() ? std::string("无") : on) + "; 电压 " +
         StatusFormat("%.1f/%.1f/%.1f V", status.VoltageA(), status.VoltageB(), status.VoltageC());
-    if (status.DoorOpen()) text += "; door open";
+    if (status.DoorOpen()) text += "; 柜门打开";
     return text;
 }
 

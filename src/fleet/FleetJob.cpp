@@ -299,12 +299,12 @@ void TFleetJob::StartStation(size_t index, const TFleetStation& station, TDateTi
     lane.Active = true;
 
     if (station.Stored.LinkKind != kLinkGprs)
-        return Finish(index, TFleetOutcome::Skipped, "not GPRS");
+        return Finish(index, TFleetOutcome::Skipped, "不是GPRS控制柜");
     if (BusyStation_ && BusyStation_() == station.Number)
-        return Finish(index, TFleetOutcome::Skipped, "the window's station");
+        return Finish(index, TFleetOutcome::Skipped, "主窗口正在使用该控制柜");
     TStoredStation stored;
     if (!ReadStation_ || !ReadStation_(station.Number, stored))
-        return Finish(index, TFleetOutcome::Skipped, "not stored");
+        return Finish(index, TFleetOutcome::Skipped, "该控制柜已被删除");
     if (stored.IpAddress.empty() || stored.IpPort <= 0)
         return Finish(index, TFleetOutcome::NotRegistered, "");
 
@@ -326,7 +326,7 @@ void TFleetJob::StartStation(size_t index, const TFleetStation& station, TDateTi
         const int n =
             lane.Rtu().BuildWriteFrames(Command_.Item, WriteData(index, now), lane.Packets);
         if (!provable || n == 0 || n > Frame::kMaxPackets)
-            return Finish(index, TFleetOutcome::Refused, "the data make no write");
+            return Finish(index, TFleetOutcome::Refused, "数据无法写入");
         lane.Step = TLane::TStep::Write;
     } else {
         lane.Step = TLane::TStep::Read;

@@ -31,9 +31,7 @@ std::optional<TBytes> FleetPlansPayload(const TFleetPlans& plans, const TStoredS
         built = false;
     }
     if (!built) {
-        error =
-            "the plans make no action lists for this station's loops (too many switchings, "
-            "or an entry that makes no action)";
+        error = "方案无法按该控制柜的回路生成动作表(开关次数过多, 或有无法执行的设置).";
         return std::nullopt;
     }
     return FixedTimerPayload(table);

@@ -216,12 +216,17 @@ bool TFleetDialog::ConfirmWrite(const TFleetCommand& command, const QString& cap
     if (command.SetClock) {
         data = "各控制柜发送时的电脑时钟";
     } else if (command.Plans) {
+        // The first cabinet the plans make lists for; one they make none for ends refused.
         std::string error;
-        const std::optional<TBytes> first =
-            FleetPlansPayload(*command.Plans, stations.front().Stored, error);
-        RaiseIf(!first, error);
-        data = QString("按各控制柜的路灯回路生成; %1: %2")
-                   .arg(Q(stations.front().Stored.Name), PayloadText(*first));
+        for (const TFleetStation& station : stations) {
+            const std::optional<TBytes> payload =
+                FleetPlansPayload(*command.Plans, station.Stored, error);
+            if (!payload) continue;
+            data = QString("按各控制柜的路灯回路生成; %1: %2")
+                       .arg(Q(station.Stored.Name), PayloadText(*payload));
+            break;
+        }
+        RaiseIf(data.isEmpty(), error);
     } else {
         data = PayloadText(command.Data);
         if (command.Item == Item::Options) data += "\n(其中的时钟在发送时更新)";

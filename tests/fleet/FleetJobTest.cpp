@@ -203,7 +203,7 @@ TEST_F(FleetJobTest, TheWindowsOwnStationIsSkippedNotTalkedTo) {
         [this] { return Numbers.at("窗口柜"); });
     const auto results = Run(job);
     EXPECT_EQ(results.at("窗口柜").Outcome, TFleetOutcome::Skipped);
-    EXPECT_EQ(results.at("窗口柜").Value, "the window's station");
+    EXPECT_EQ(results.at("窗口柜").Value, "主窗口正在使用该控制柜");
     EXPECT_TRUE(windows.Requests.empty());
     EXPECT_EQ(results.at("其他柜").Outcome, TFleetOutcome::Verified);
 }
@@ -345,7 +345,7 @@ TEST_F(FleetJobTest, PlanWritesGiveEachCabinetItsOwnListsProvenByTheirCheckCodes
     auto badJob = MakeJob(Command("plans", Hex("01 00 00 00")), {"手写柜"});
     const TFleetResult bad = Run(*badJob).at("手写柜");
     EXPECT_EQ(bad.Outcome, TFleetOutcome::Refused);
-    EXPECT_EQ(bad.Value, "the data make no write");
+    EXPECT_EQ(bad.Value, "数据无法写入");
     EXPECT_EQ(typed.Requests.size(), 2u);
 }
 

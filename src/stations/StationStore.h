@@ -9,6 +9,7 @@
 
 #include "schedules/Themes.h"
 #include "stations/DataIntf.h"
+#include "stations/StationReading.h"
 #include "stations/StoredStation.h"
 
 struct TStationEntry {
@@ -98,6 +99,21 @@ public:
     virtual std::vector<std::string> ListPlaces() const = 0;
     virtual bool ReadPlace(const std::string& number, double& longitude,
                            double& latitude) const = 0;
+
+    // --- Readings over time ------------------------------------------------------------
+    // Whether the store keeps the readings it is handed (the INI store keeps none).
+    virtual bool KeepsHistory() const { return false; }
+    // Takes a decoded reading and returns at once, whatever the server is doing: a store that
+    // keeps history queues it for its own writer. Any thread.
+    virtual void RecordReading(const TStationReading& /*reading*/) {}
+    // The station's readings of one kind received in [from, to], oldest first.
+    virtual std::vector<TStationReading> ReadHistory(int /*station*/, TReadingKind /*kind*/,
+                                                     TDateTime /*from*/,
+                                                     TDateTime /*to*/) const {
+        return {};
+    }
+    // Writes out what is queued, waiting at most `timeoutMs`; false when some is still queued.
+    virtual bool FlushReadings(int /*timeoutMs*/) { return true; }
 };
 
 // --- Shared by the stores ---------------------------------------------------------------

@@ -172,9 +172,6 @@ TFleetJob::TFleetJob(TFleetCommand command, std::vector<TFleetStation> stations,
       Road_(road),
       ReadStation_(std::move(readStation)),
       BusyStation_(std::move(busyStation)) {
-    const size_t lanes = static_cast<size_t>(std::max(1, Settings_.Lanes));
-    for (size_t k = 0; k < lanes; ++k) Lanes_.push_back(std::make_unique<TLane>());
-    Keys_.resize(lanes);
 }
 
 TFleetJob::~TFleetJob() {
@@ -277,16 +274,34 @@ void TFleetJob::StartStations(TDateTime now) {
         for (; Next_ < Stations_.size(); ++Next_) {
             TFleetResult result = ResultOf(Stations_[Next_], now);
             result.Outcome = TFleetOutcome::Cancelled;
+            result.Status = "批量作业已取消.";
             result.Ended = now;
             Record(result);
         }
         return;
     }
-    for (size_t lane = 0; lane < Lanes_.size(); ++lane) {
-        // A station that ends at once (skipped, not registered) leaves the lane free.
-        while (!Lanes_[lane]->Active && Next_ < Stations_.size() && !Paused_)
-            StartStation(lane, Stations_[Next_++], now);
-    }
+    // A station that ends at once (skipped, not registered) leaves its lane free at once.
+    while (Next_ < Stations_.size() && !Paused_ && Working() < LaneLimit())
+        StartStation(FreeLane(), Stations_[Next_++], now);
+}
+
+size_t TFleetJob::LaneLimit() const {
+    return static_cast<size_t>(std::max(1, Settings_.Lanes));
+}
+
+size_t TFleetJob::Working() const {
+    return static_cast<size_t>(std::count_if(Lanes_.begin(), Lanes_.end(), [](const auto& lane) {
+        return lane->Active && !lane->WaitingRetry;
+    }));
+}
+
+size_t TFleetJob::FreeLane() {
+    for (size_t index = 0; index < Lanes_.size(); ++index)
+        if (!Lanes_[index]->Active) return index;
+    Lanes_.push_back(std::make_unique<TLane>());
+    std::lock_guard guard(ClaimLock_);
+    Keys_.resize(Lanes_.size());
+    return Lanes_.size() - 1;
 }
 
 void TFleetJob::StartStation(size_t index, const TFleetStation& station, TDateTime now) {
@@ -305,8 +320,10 @@ void TFleetJob::StartStation(size_t index, const TFleetStation& station, TDateTi
     TStoredStation stored;
     if (!ReadStation_ || !ReadStation_(station.Number, stored))
         return Finish(index, TFleetOutcome::Skipped, "该控制柜已被删除");
-    if (stored.IpAddress.empty() || stored.IpPort <= 0)
+    if (stored.IpAddress.empty() || stored.IpPort <= 0) {
+        lane.Result.Status = result.Name + "的GPRS终端尚未注册.";
         return Finish(index, TFleetOutcome::NotRegistered, "");
+    }
 
     lane.Route = {stored.IpAddress, stored.IpPort, stored.PhoneNumber};
     lane.Station = FleetLaneStation(station.Number, stored);
@@ -344,6 +361,9 @@ void TFleetJob::Advance(size_t index, TDateTime now) {
     }
     if (lane.WaitingRetry) {
         if (!Passed(now, lane.TimedOutAt, lane.RetryDelayMs)) return;
+        // A station back from its wait is worked again before a new one starts (the lanes
+        // are looked at before new stations are started).
+        if (Working() >= LaneLimit()) return;
         SetWaitingRetry(index, false);
         lane.TimedOut.clear();
         ++lane.Result.Attempts;
@@ -363,15 +383,18 @@ bool TFleetJob::HandleCancel(size_t index) {
     TLane& lane = *Lanes_[index];
     switch (lane.Step) {
         case TLane::TStep::Read:
+            lane.Result.Status = "批量作业已取消.";
             Finish(index, TFleetOutcome::Cancelled, "");
             return true;
         case TLane::TStep::ReadBack:
             // The write was acknowledged; it is not proven.
+            lane.Result.Status = "批量作业已取消, 写入的数据未回读.";
             Finish(index, TFleetOutcome::Accepted, "");
             return true;
         case TLane::TStep::Write:
             // A write under way is not cut: its packets keep going.
             if (lane.Packet > 0 || !lane.Awaited.empty()) return false;
+            lane.Result.Status = "批量作业已取消.";
             Finish(index, TFleetOutcome::Cancelled, "");
             return true;
     }
@@ -390,9 +413,11 @@ void TFleetJob::TimeOut(size_t index, TDateTime now) {
         SetWaitingRetry(index, true);
         lane.TimedOutAt = now;
         lane.RetryDelayMs = Settings_.RetryDelaysMs[retry];
+        Tell(index, "没有回答, " + std::to_string(lane.RetryDelayMs / 1000) + "秒后重试.");
         Publish(index);
         return;
     }
+    Tell(index, "没有回答.");
     Finish(index,
            lane.Step == TLane::TStep::ReadBack ? TFleetOutcome::Accepted : TFleetOutcome::NoReply,
            "");
@@ -424,6 +449,8 @@ void TFleetJob::Send(size_t index, TDateTime now) {
     const TBytes frame = write ? rtu.RefreshTimeStamp(Command_.Item, lane.Packets[lane.Packet])
                                : rtu.BuildReadFrame(ReadItem(index), {});
     lane.Awaited = frame;
+    lane.Result.Status = "已向" + lane.Result.Name + "发送" + (write ? "写入" : "读取") +
+                         TRtu6::ItemName(write ? Command_.Item : ReadItem(index)) + "数据的命令.";
     Publish(index);
     // The reply's time runs from the moment the frame is handed to the road (a reply may be
     // back before the road returns); the quiet time and the rate from when it has left.
@@ -470,6 +497,8 @@ void TFleetJob::HandleAck(size_t index, const TBytes& frame) {
     if (!lane.Rtu().GetPacketNumbers(frame, n, i) || static_cast<size_t>(i) != lane.Packet + 1)
         return;
     lane.Awaited.clear();
+    lane.Result.Status = "从" + lane.Result.Name + "收到了写入" + TRtu6::ItemName(Command_.Item) +
+                         "数据成功的回应.";
     if (++lane.Packet < lane.Packets.size()) return;
     lane.Step = TLane::TStep::ReadBack;
     lane.Late = false;
@@ -484,10 +513,14 @@ void TFleetJob::HandleData(size_t index, const TBytes& frame, TDateTime now) {
     } catch (...) {
         parsed = false;
     }
-    if (!parsed)
+    if (!parsed) {
+        lane.Result.Status = "从" + lane.Result.Name + "收到了错误的数据.";
         return Finish(index, TFleetOutcome::Refused, BytesToHexText(rtu.PayloadOf(frame), false));
+    }
     if (!rtu.IsLastPacket(frame)) return;  // more packets follow
     lane.Awaited.clear();
+    lane.Result.Status = "从" + lane.Result.Name + "收到了" + (lane.Late ? "迟到的" : "正确的") +
+                         TRtu6::ItemName(ReadItem(index)) + "数据.";
     int n = 0, i = 0;
     rtu.GetPacketNumbers(frame, n, i);
     const TBytes data = rtu.PayloadOf(n > 1 ? rtu.PendingPackets : frame);
@@ -509,6 +542,8 @@ void TFleetJob::Finish(size_t index, TFleetOutcome outcome, const std::string& v
     SetWaitingRetry(index, false);
     lane.Result.Outcome = outcome;
     lane.Result.Value = value;
+    // A station that ends before anything is sent says why.
+    if (lane.Result.Status.empty() && !value.empty()) lane.Result.Status = value + ", 未发送.";
     lane.Result.Ended = Now();
     lane.Active = false;
     {
@@ -518,6 +553,10 @@ void TFleetJob::Finish(size_t index, TFleetOutcome outcome, const std::string& v
     Record(lane.Result);
     lane.Session.reset();
     lane.Station.reset();
+}
+
+void TFleetJob::Tell(size_t index, const std::string& text) {
+    Lanes_[index]->Result.Status = Lanes_[index]->Result.Name + text;
 }
 
 void TFleetJob::SetWaitingRetry(size_t index, bool waiting) {

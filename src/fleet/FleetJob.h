@@ -70,6 +70,9 @@ struct TFleetResult {
     TDateTime Ended = 0;
     std::string Value;    // what was read (or read back)
     std::string Payload;  // the data written, in hex
+    // The last status line of the station's exchange, as the window's sender words its own
+    // ("从<名称>收到了正确的<数据项>数据." ...); not kept in the job's CSV.
+    std::string Status;
 
     bool operator==(const TFleetResult&) const = default;
 };
@@ -150,6 +153,12 @@ private:
     void Run();
     void Step();
     void StartStations(TDateTime now);
+    // Up to Settings_.Lanes stations are worked at once; a station waiting for its retry is
+    // not worked, and its lane is kept (its late answer is still taken) while another starts.
+    size_t LaneLimit() const;
+    size_t Working() const;
+    // An idle lane, or a new one.
+    size_t FreeLane();
     // Sets a lane up for the station, or ends the station at once (skipped, not registered).
     void StartStation(size_t lane, const TFleetStation& station, TDateTime now);
     void Advance(size_t lane, TDateTime now);
@@ -162,6 +171,8 @@ private:
     void HandleData(size_t lane, const TBytes& frame, TDateTime now);
     void Finish(size_t lane, TFleetOutcome outcome, const std::string& value);
     void SetWaitingRetry(size_t lane, bool waiting);
+    // The lane's status line: its station's name before `text`, or `text` alone.
+    void Tell(size_t lane, const std::string& text);
     // The lane's data of the write as sent now: the clock items carry the PC's clock of the
     // moment.
     TBytes WriteData(size_t lane, TDateTime now) const;
@@ -179,7 +190,7 @@ private:
     TReadStation ReadStation_;
     TBusyStation BusyStation_;
 
-    // Job thread only.
+    // Job thread only. More lanes than Settings_.Lanes while stations wait for retries.
     std::vector<std::unique_ptr<TLane>> Lanes_;
     size_t Next_ = 0;  // the next station to start
     size_t Ended_ = 0;

@@ -184,10 +184,13 @@ TEST_F(FleetJobTest, AReadJobGetsEachCabinetsOwnValueThoughTheyShareAddressOne) 
         EXPECT_EQ(results.at(name).Value, "V-" + name);
         EXPECT_EQ(results.at(name).Attempts, 1);
         EXPECT_EQ(Cabinets.at(name)->RequestNames(), std::vector<std::string>{"144:G"});
+        EXPECT_EQ(results.at(name).Status, "从" + name + "收到了正确的RTU版本信息数据.");
     }
     EXPECT_EQ(results.at("未注册").Outcome, TFleetOutcome::NotRegistered);
     EXPECT_EQ(results.at("未注册").Attempts, 0);
+    EXPECT_EQ(results.at("未注册").Status, "未注册的GPRS终端尚未注册.");
     EXPECT_EQ(results.at("电台柜").Outcome, TFleetOutcome::Skipped);
+    EXPECT_EQ(results.at("电台柜").Status, "不是GPRS控制柜, 未发送.");
     // The window's sender saw none of the lanes' replies.
     EXPECT_TRUE(View.Outcomes.empty());
 }
@@ -386,10 +389,38 @@ TEST_F(FleetJobOnAManualClock,
     const auto results = ByName(job->Results());
     EXPECT_EQ(results.at("无声柜").Outcome, TFleetOutcome::NoReply);
     EXPECT_EQ(results.at("无声柜").Attempts, 3);
+    EXPECT_EQ(results.at("无声柜").Status, "无声柜没有回答.");
     EXPECT_EQ(results.at("丢包柜").Outcome, TFleetOutcome::Verified);
     EXPECT_EQ(results.at("丢包柜").Attempts, 2);
+    EXPECT_EQ(results.at("丢包柜").Status, "从丢包柜收到了正确的抄表命令数据.");
     EXPECT_EQ(lossy.RequestNames(),
               (std::vector<std::string>{"170:P1/2", "170:P2/2", "170:P1/2", "170:P2/2", "170:G"}));
+}
+
+TEST_F(FleetJobOnAManualClock, AStationWaitingForItsRetryLeavesItsLaneToTheNext) {
+    FakeCabinet& silent = AddCabinet("无声柜", "13800000081", 1);
+    FakeCabinet& next = AddCabinet("下一柜", "13800000082", 1);
+    FakeCabinet& last = AddCabinet("最后柜", "13800000083", 1);
+    silent.Mode = FakeCabinet::TMode::Silent;
+    Settings.Lanes = 1;
+    auto job = MakeJob(Command("version"), {"无声柜", "下一柜", "最后柜"});
+    job->Start();
+    ASSERT_TRUE(RunUntil([&] { return silent.Requests.size() == 1; }));
+    Bridge.RunUntil([] { return false; }, 200);
+    EXPECT_TRUE(next.Requests.empty()) << "one lane: one station at a time";
+    Clock().AdvanceMilliSeconds(kTimeoutMs + 1);
+    // The others are worked, one after the other, while the silent one waits its 30 s.
+    ASSERT_TRUE(RunUntil([&] { return job->Results().size() == 2; }));
+    EXPECT_EQ(job->RetriesPending(), 1);
+    EXPECT_EQ(next.Requests.size(), 1u);
+    EXPECT_EQ(last.Requests.size(), 1u);
+    Clock().AdvanceMilliSeconds(30000);
+    ASSERT_TRUE(RunUntil([&] { return silent.Requests.size() == 2; }));
+    const auto results = ByName(job->Results());
+    EXPECT_EQ(results.at("下一柜").Outcome, TFleetOutcome::Verified);
+    EXPECT_EQ(results.at("最后柜").Outcome, TFleetOutcome::Verified);
+    job->Cancel();
+    ASSERT_TRUE(RunUntil([&] { return job->Finished(); }));
 }
 
 TEST_F(FleetJobOnAManualClock, ARetryGoesWhereTheTerminalHasRegisteredSince) {

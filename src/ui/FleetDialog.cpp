@@ -141,8 +141,9 @@ void TFleetDialog::BuildLayout() {
     pbFleet = Named(new QProgressBar(this), "pbFleet");
     lblFleetCounts = Named(new QLabel(this), "lblFleetCounts");
     lblFleetPace = Named(new QLabel(this), "lblFleetPace");
-    tblFleet = Named(new QTableWidget(0, 6, this), "tblFleet");
-    tblFleet->setHorizontalHeaderLabels({"名称", "设备ID", "地址码", "结果", "次数", "数值"});
+    const QStringList columns{"名称", "设备ID", "地址码", "结果", "次数", "数值", "最后状态"};
+    tblFleet = Named(new QTableWidget(0, static_cast<int>(columns.size()), this), "tblFleet");
+    tblFleet->setHorizontalHeaderLabels(columns);
     tblFleet->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblFleet->verticalHeader()->hide();
     tblFleet->horizontalHeader()->setStretchLastSection(true);
@@ -287,7 +288,8 @@ void TFleetDialog::ShowResult(const TFleetResult& result) {
     tblFleet->insertRow(row);
     const QStringList cells{Q(result.Name),         Q(result.DeviceId),
                             QString::number(result.Address), OutcomeText(result.Outcome),
-                            QString::number(result.Attempts), Q(result.Value)};
+                            QString::number(result.Attempts), Q(result.Value),
+                            Q(result.Status)};
     for (int column = 0; column < cells.size(); ++column)
         tblFleet->setItem(row, column, new QTableWidgetItem(cells[column]));
     // The message panel hears of every tenth of the job, not of every station.

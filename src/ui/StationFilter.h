@@ -32,6 +32,8 @@ public:
     // the window nothing per entry; the label follows a moment later, once for a burst.
     void CountNewMark();
     static bool IsMarked(const QListWidgetItem* item);
+    // The entries marked now, as counted so far (the label may follow a moment later).
+    int Marked() const { return Marked_; }
 
 private:
     bool Matches(const QListWidgetItem* item) const;

@@ -378,19 +378,19 @@ void TfrmTest::OpenFleetJob(const TFleetCommand& command, const QString& caption
 
 void TfrmTest::StartFleetJobWhenLinked(const QString& command, int waitMs) {
     // The routes are forgotten at start: a job begun before the terminals registered again
-    // would find every station unregistered.
-    const auto allRegistered = [this] {
-        for (const auto& [number, station] : Store().ReadAllStations())
-            if (station.LinkKind == kLinkGprs && (station.IpAddress.empty() || station.IpPort <= 0))
-                return false;
-        return true;
-    };
+    // would find every station unregistered. The station list's marks count the terminals
+    // heard in this run, so the wait looks at the stations once, not on every tick.
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this,
-            [this, timer, command, waitMs, allRegistered, linked = QElapsedTimer()]() mutable {
+            [this, timer, command, waitMs, gprs = -1, linked = QElapsedTimer()]() mutable {
                 if (!Started_ || !UdpServerActive()) return;
-                if (!linked.isValid()) linked.start();
-                if (!linked.hasExpired(waitMs) && !allRegistered()) return;
+                if (!linked.isValid()) {
+                    linked.start();
+                    gprs = 0;
+                    for (const auto& [number, station] : Store().ReadAllStations())
+                        if (station.LinkKind == kLinkGprs) ++gprs;
+                }
+                if (!linked.hasExpired(waitMs) && StationFilter_->Marked() < gprs) return;
                 timer->stop();
                 timer->deleteLater();
                 OpenFleetDialog(command);

@@ -204,6 +204,20 @@ TEST_F(FleetCli, SigintEndsTheRunCleanlyWithEveryStationCancelled) {
     EXPECT_EQ(lines[2]["summary"]["seconds"], 0.0);  // nothing was sent
 }
 
+// The station list of a simulated city (the simulator's own export) imported into the data
+// folder, as an engineer sets a city up.
+namespace {
+void ImportCity(const TempDir& dir, const std::vector<std::string>& city) {
+    std::vector<std::string> exportArgs = {RTU_SIM_PATH};
+    exportArgs.insert(exportArgs.end(), city.begin(), city.end());
+    exportArgs.insert(exportArgs.end(), {"--export-stations", dir / "city.csv"});
+    ASSERT_EQ(RunToEnd(exportArgs, kGuardMs).ExitCode, 0);
+    const RunResult import = RunToEnd(
+        {RTU_CLI_PATH, "--data-dir", dir.Path(), "stations", "import", dir / "city.csv"}, kGuardMs);
+    ASSERT_EQ(import.ExitCode, 0) << import.Err;
+}
+}  // namespace
+
 // A saved schedule written to a city whose cabinets have different street-lamp loops: each
 // controller ends up with the lists made for its own loops, proven by its check codes.
 TEST(FleetCity, ASavedScheduleGivesEachCabinetTheListsForItsLoops) {
@@ -216,13 +230,7 @@ TEST(FleetCity, ASavedScheduleGivesEachCabinetTheListsForItsLoops) {
     const std::vector<std::string> city = {"--terminals",       std::to_string(loops.size()),
                                            "--first-device-id", "13500000001",
                                            "--state",           dir / "states"};
-    std::vector<std::string> exportArgs = {RTU_SIM_PATH};
-    exportArgs.insert(exportArgs.end(), city.begin(), city.end());
-    exportArgs.insert(exportArgs.end(), {"--export-stations", dir / "city.csv"});
-    ASSERT_EQ(RunToEnd(exportArgs, kGuardMs).ExitCode, 0);
-    const RunResult import = RunToEnd(
-        {RTU_CLI_PATH, "--data-dir", dir.Path(), "stations", "import", dir / "city.csv"}, kGuardMs);
-    ASSERT_EQ(import.ExitCode, 0) << import.Err;
+    ASSERT_NO_FATAL_FAILURE(ImportCity(dir, city));
 
     TFleetPlans plans;
     for (int loop : {1, 2}) {
@@ -310,13 +318,7 @@ TEST(FleetCity, PacingSeenInTheSimulatorsJournal) {
     TempDir dir;
     const std::vector<std::string> city = {"--terminals", "6",           "--first-device-id",
                                            "13500000001", "--addresses", "1..2"};
-    std::vector<std::string> exportArgs = {RTU_SIM_PATH};
-    exportArgs.insert(exportArgs.end(), city.begin(), city.end());
-    exportArgs.insert(exportArgs.end(), {"--export-stations", dir / "city.csv"});
-    ASSERT_EQ(RunToEnd(exportArgs, kGuardMs).ExitCode, 0);
-    const RunResult import = RunToEnd(
-        {RTU_CLI_PATH, "--data-dir", dir.Path(), "stations", "import", dir / "city.csv"}, kGuardMs);
-    ASSERT_EQ(import.ExitCode, 0) << import.Err;
+    ASSERT_NO_FATAL_FAILURE(ImportCity(dir, city));
 
     constexpr double kGap = 0.3;  // s
     constexpr int kRate = 4;

@@ -87,8 +87,12 @@ TEST_F(FleetDialogTest, AReadOfEveryCabinetFillsARowEachAndReportsStartAndEnd) {
         // The window's own station is left to the window.
         const QString outcome = table->item(row, 3)->text();
         EXPECT_TRUE(outcome == "已验证" || outcome == "已跳过") << outcome.toStdString();
+        const QString name = table->item(row, 0)->text();
         if (outcome == "已验证") {
             EXPECT_FALSE(table->item(row, 5)->text().isEmpty()) << row;
+            EXPECT_EQ(table->item(row, 6)->text(), "从" + name + "收到了正确的RTU版本信息数据.");
+        } else {
+            EXPECT_EQ(table->item(row, 6)->text(), "主窗口正在使用该控制柜, 未发送.");
         }
     }
     EXPECT_TRUE(PanelHasLine("批量作业开始: 读取版本.")) << Panel().toStdString();

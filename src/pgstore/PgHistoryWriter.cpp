@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -32,6 +34,19 @@ TPgHistoryWriter::~TPgHistoryWriter() {
     }
     Wake_.notify_all();
     Thread_.join();
+    // For the benchmark: what the writer did and the longest time a sender spent handing it
+    // a reading.
+    if (std::getenv("RTU_HISTORY_REPORT")) {
+        const TStats stats = Stats();
+        std::fprintf(stderr,
+                     "history: recorded %llu, written %llu, dropped %llu, abandoned %llu, "
+                     "longest RecordReading wait %.3f ms\n",
+                     static_cast<unsigned long long>(stats.Recorded),
+                     static_cast<unsigned long long>(stats.Written),
+                     static_cast<unsigned long long>(stats.Dropped),
+                     static_cast<unsigned long long>(stats.Abandoned),
+                     static_cast<double>(stats.LongestRecordNs) / 1e6);
+    }
     if (const std::size_t left = Queue_.size())
         LogError("History", "Stop writer", std::to_string(left) + " readings queued",
                  "not written");

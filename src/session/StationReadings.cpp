@@ -98,8 +98,15 @@ std::optional<TStationReading> ReadingOfReply(const TRtu6& session, const TReply
     reading.Item = item;
     reading.Received = received;
     reading.Data = data;
-    if (session.Station) reading.Station = session.Station->StationId();
-    if (session.LinkKind() == kLinkGprs) reading.DeviceId = session.DeviceId();
+    if (session.Station) {
+        reading.Station = session.Station->StationId();
+        // A GPRS terminal is known by the number it registers with: the stored station's
+        // phone number, which the fleet's lanes give their stations without a device ID.
+        if (session.LinkKind() == kLinkGprs) {
+            reading.DeviceId = session.Station->DeviceId();
+            if (reading.DeviceId.empty()) reading.DeviceId = session.Station->PhoneNumber();
+        }
+    }
     return reading;
 }
 

@@ -10,6 +10,7 @@
 
 #include "cli/ReadingsFlush.h"
 #include "pgstore/PgConnection.h"
+#include "pgstore/PgHistoryWriter.h"
 #include "pgstore/PgSchema.h"
 #include "pgstore/PgStore.h"
 #include "support/ChildProcess.h"

@@ -71,9 +71,11 @@ protected:
 
     TRtu6& Session() { return *StationSession_.Rtu(1); }
     bool Parse(int item, const TBytes& data) {
-        return Session().ParseReply(ControllerReply(Session().AddressBytes(), Frame::kReadKind,
-                                                    item, testing_frames::BcdStamp(2025, 3, 5, 9, 59, 58),
-                                                    1, 1, data));
+        const TBytes stamp = Session().HasTimeStamp()
+                                 ? testing_frames::BcdStamp(2025, 3, 5, 9, 59, 58)
+                                 : TBytes();
+        return Session().ParseReply(
+            ControllerReply(Session().AddressBytes(), Frame::kReadKind, item, stamp, 1, 1, data));
     }
     // The values of the one reading handed, by name.
     std::map<std::string, std::optional<double>> Values() const {
@@ -111,6 +113,14 @@ TEST_F(ReadingHandOff, AStatusReplyIsHandedWithItsStationTerminalTimeAndValues) 
     EXPECT_EQ(values.at("柜门打开"), 1);
     EXPECT_TRUE(values.count("照度(lx)"));
     EXPECT_TRUE(values.count("A相电压(V)") && values.count("C相电流(A)"));
+
+    // A fleet lane's station knows its terminal by the stored phone number alone.
+    Store_.Readings.clear();
+    Station_.SetDeviceId("");
+    Station_.SetPhoneNumber("13800000099");
+    ASSERT_TRUE(Parse(Item::LoopStatus, kLoops));
+    ASSERT_EQ(Store_.Readings.size(), 1u);
+    EXPECT_EQ(Store_.Readings[0].DeviceId, "13800000099");
 
     // A cable station has no terminal.
     Store_.Readings.clear();

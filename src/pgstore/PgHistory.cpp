@@ -94,11 +94,16 @@ void WriteTable(TPgConnection& db, TReadingKind kind,
 
 const char* HistoryTable(TReadingKind kind) {
     switch (kind) {
-        case TReadingKind::Status: return "status_history";
-        case TReadingKind::Energy: return "energy_history";
-        case TReadingKind::Lamps: return "lamp_history";
-        case TReadingKind::PlanCodes: return "plan_codes_history";
-        case TReadingKind::ClockSkew: return "clock_skew_history";
+        case TReadingKind::Status:
+            return "status_history";
+        case TReadingKind::Energy:
+            return "energy_history";
+        case TReadingKind::Lamps:
+            return "lamp_history";
+        case TReadingKind::PlanCodes:
+            return "plan_codes_history";
+        case TReadingKind::ClockSkew:
+            return "clock_skew_history";
     }
     return "status_history";
 }

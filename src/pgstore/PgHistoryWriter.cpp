@@ -103,8 +103,8 @@ std::size_t TPgHistoryWriter::Abandon() {
         DropInFlight_ = InFlight_ > 0;
         Stats_.Abandoned += given;
     }
-    if (given) LogError("History", "Abandon readings", std::to_string(given) + " readings",
-                        "not written");
+    if (given)
+        LogError("History", "Abandon readings", std::to_string(given) + " readings", "not written");
     return given;
 }
 
@@ -170,7 +170,8 @@ void TPgHistoryWriter::Run() {
             retryMs = kFirstRetryMs;
             continue;
         }
-        Wake_.wait_for(lock, std::chrono::milliseconds(retryMs), [this] { return Stop_ || Hurry_; });
+        Wake_.wait_for(lock, std::chrono::milliseconds(retryMs),
+                       [this] { return Stop_ || Hurry_; });
         retryMs = std::min(retryMs * 2, kLongestRetryMs);
     }
 }

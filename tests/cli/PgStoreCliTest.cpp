@@ -49,10 +49,10 @@ TEST(PgStoreCli, AnUnmigratedDatabaseAsksForMigrateWhichMakesItUsable) {
 
     const RunResult migrated = Cli(connInfo, dir, {"db", "migrate"});
     ASSERT_EQ(migrated.ExitCode, 0) << migrated.Err;
-    EXPECT_EQ(migrated.Out, "数据库结构已升级到版本1.\n");
+    EXPECT_EQ(migrated.Out, "数据库结构已升级到版本3.\n");
     const RunResult again = Cli(connInfo, dir, {"db", "migrate"});
     ASSERT_EQ(again.ExitCode, 0) << again.Err;
-    EXPECT_EQ(again.Out, "数据库结构已是最新(版本1).\n");
+    EXPECT_EQ(again.Out, "数据库结构已是最新(版本3).\n");
     EXPECT_EQ(Cli(connInfo, dir, {"stations", "list"}).ExitCode, 0);
 }
 

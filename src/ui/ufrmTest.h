@@ -145,7 +145,8 @@ private:
 
     // Stations (ufrmTestStations.cpp).
     // Whether a new list makes every terminal register again before it is reached.
-    enum class TListRoutes { Forget, Keep };
+    // KeepMarked: and the entries of terminals heard in this run keep their marks.
+    enum class TListRoutes { Forget, Keep, KeepMarked };
     // `keepStation` (not 0) stays selected when it is still listed, and then the editor is
     // left as it is (true returned); otherwise the selection moves and the editor follows.
     bool ReloadStationList(std::optional<int> preferredRow = std::nullopt,

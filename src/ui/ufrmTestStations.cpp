@@ -199,9 +199,11 @@ bool TfrmTest::ReloadStationList(std::optional<int> preferredRow, TListRoutes ro
     }
     StationFilter_->Apply();
     // A terminal heard in this run keeps its mark.
-    if (routes == TListRoutes::Keep) {
-        for (const auto& [number, station] : stored)
-            if (!station.IpAddress.empty()) PaintMark(StationItem(number), station.Name, station.Answered);
+    if (routes == TListRoutes::KeepMarked) {
+        for (const auto& [number, station] : stored) {
+            if (!station.IpAddress.empty())
+                PaintMark(StationItem(number), station.Name, station.Answered);
+        }
         StationFilter_->UpdateCounts();
     }
     if (keepStation != 0 && SelectedStationNumber() == keepStation) return true;

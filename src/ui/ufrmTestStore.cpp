@@ -72,7 +72,7 @@ void TfrmTest::OnStoreChanges(const TPgChangeFeed::TTaken& taken) {
     };
     const std::unordered_map<int, std::string> before = ListedNames();
     if (stations) {
-        const bool kept = ReloadStationList(std::nullopt, TListRoutes::Keep, selected);
+        const bool kept = ReloadStationList(std::nullopt, TListRoutes::KeepMarked, selected);
         // The editor follows the stored station, unless it holds changes of the user's.
         if (kept && touches(selected)) {
             if (edited) {

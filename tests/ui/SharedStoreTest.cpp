@@ -19,7 +19,9 @@
 #include "platform/Clock.h"
 #include "support/PgCluster.h"
 #include "support/StoredStations.h"
+#include "schedules/ActionTables.h"
 #include "ui/MessagePanel.h"
+#include "ui/SetFixedTimerPage.h"
 #include "WindowFixture.h"
 
 namespace {
@@ -119,10 +121,14 @@ TEST_F(SharedStoreWindowTest, TheOtherPcsChangesReachTheListAndThePanel) {
     StartWindow();
     Select("西门");
     const int west = SelectedStationNumber();
+    // Its terminal registered with this PC: the mark stays through the reloads.
+    ASSERT_TRUE(ProgramStore()->SetIpRoute(west, "10.0.0.2", 6002));
+    Window->StationRegistered(west);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return Entries() == QStringList{"西门*"}; }, kLimitMs));
 
     const int east = Li.AddStation(Station("东门", 2, "13800000001", 1));
     ASSERT_TRUE(PanelShows("li添加了控制柜东门."));
-    EXPECT_EQ(Entries(), (QStringList{"东门", "西门"}));
+    EXPECT_EQ(Entries(), (QStringList{"东门", "西门*"}));
     EXPECT_EQ(SelectedStationNumber(), west) << "the selection stays on its station";
 
     TStoredStation stored;
@@ -130,12 +136,12 @@ TEST_F(SharedStoreWindowTest, TheOtherPcsChangesReachTheListAndThePanel) {
     stored.Name = "西大门";
     ASSERT_TRUE(Li.UpdateStation(west, stored));
     ASSERT_TRUE(PanelShows("li修改了控制柜西大门."));
-    EXPECT_EQ(Entries(), (QStringList{"东门", "西大门"}));
+    EXPECT_EQ(Entries(), (QStringList{"东门", "西大门*"}));
     EXPECT_EQ(Find<QLineEdit>("edtName")->text(), "西大门") << "an editor without changes follows";
 
     ASSERT_TRUE(Li.DeleteStation(east));
     ASSERT_TRUE(PanelShows("li删除了控制柜东门."));
-    EXPECT_EQ(Entries(), (QStringList{"西大门"}));
+    EXPECT_EQ(Entries(), (QStringList{"西大门*"}));
     EXPECT_EQ(Panel().count("控制柜"), 3) << Panel().toStdString();
 }
 
@@ -188,4 +194,35 @@ TEST_F(SharedStoreWindowTest, TheStationPanelShowsWhichPcHearsTheStation) {
     EXPECT_TRUE(heard->text().startsWith(QString::fromStdString("接收电脑: " + PcName() +
                                                                 " (10.1.2.3:6001, ")))
         << heard->text().toStdString();
+}
+
+// The plan page saves over a plan it loaded only if no one saved it since.
+TEST_F(SharedStoreWindowTest, APlanSavedMeanwhileIsNotOverwritten) {
+    TScopedManualClock clock(EncodeDateTime(2026, 12, 14, 10, 0, 0));
+    TTheme plan;
+    plan.Loop(1).Entry(1) = {true, 0, kModeSun, 0, kModeSun, 3, true};
+    ASSERT_TRUE(Li.SaveSchedule("夏季", plan));
+    StartWindow();
+    auto* page = Find<TSetFixedTimerPage>("tsSetFixedTimer");
+    page->SetScheduleDialogs({{}, {}, [](TThemeChoice, const std::string&) {
+                                  return std::optional<std::string>("夏季");
+                              }});
+    Find<QPushButton>("btnLoad")->click();
+    ASSERT_FALSE(IsEmptyTheme(page->Themes().Theme(page->CurrentThemeId())));
+
+    clock.Clock().Set(EncodeDateTime(2026, 12, 14, 10, 5, 0));
+    ASSERT_TRUE(Li.SaveSchedule("夏季", plan, 1));
+    Find<QPushButton>("btnSave")->click();
+    EXPECT_EQ(LastMessage(), "该方案已被li于2026-12-14 10:05:00修改, 您的修改未保存.");
+
+    // Loaded again, it is saved.
+    Find<QPushButton>("btnLoad")->click();
+    Dialogs.Messages.clear();
+    Find<QPushButton>("btnSave")->click();
+    EXPECT_TRUE(Dialogs.Messages.empty()) << LastMessage();
+    TDateTime savedAt = 0;
+    TTheme stored;
+    std::int64_t version = 0;
+    ASSERT_TRUE(Li.LoadSchedule("夏季", savedAt, stored, &version));
+    EXPECT_EQ(version, 3);
 }

@@ -226,3 +226,18 @@ TEST_F(SharedStoreWindowTest, APlanSavedMeanwhileIsNotOverwritten) {
     ASSERT_TRUE(Li.LoadSchedule("夏季", savedAt, stored, &version));
     EXPECT_EQ(version, 3);
 }
+
+// The listener's connection dropped by the server: the panel says so, the window tries again,
+// and once back it reloads the list, with what was added meanwhile.
+TEST_F(SharedStoreWindowTest, ALostListenerIsToldRetriedAndReloadsTheList) {
+    StartWindow();
+    auto* shared = dynamic_cast<TIDataPg*>(ProgramStore());
+    ASSERT_NE(shared, nullptr);
+    PgCluster::Shared().Sql(PgCluster::DatabaseOf(ConnInfo),
+                            "SELECT pg_terminate_backend(" +
+                                std::to_string(shared->Changes().ListenerPid()) + ")");
+    ASSERT_TRUE(PanelShows("与数据库的连接已断开, 正在重新连接..."));
+    ASSERT_NE(Li.AddStation(Station("东门", 2, "13800000001", 1)), 0);
+    ASSERT_TRUE(PanelShows("已连接到数据库, 控制柜列表已重新载入."));
+    EXPECT_EQ(Entries(), QStringList{"东门"});
+}

@@ -107,7 +107,6 @@ void DoneSystem() {
     SetGlobalStore(nullptr);
     UseRoadContext(nullptr, nullptr);
     gStore.reset();
-    gStoreProblem.clear();
     gBook.reset();
 }
 

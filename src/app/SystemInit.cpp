@@ -11,6 +11,7 @@
 #include "comm/CommSlots.h"
 #include "comm/RoadContext.h"
 #include "comm/ModeTiming.h"
+#include "pgstore/PgStore.h"
 #include "platform/CheckError.h"
 #include "session/Rtu6Class.h"
 #include "session/SessionBook.h"
@@ -23,9 +24,30 @@ TSingleInstanceGuard gGuard;
 std::unique_ptr<TSessionBook> gBook;
 std::unique_ptr<TStationStore> gStore;
 std::unique_ptr<TStationStore> gHandedStore;
+std::string gStoreProblem;
 
-std::unique_ptr<TStationStore> OpenStore() {
+// The team's database: when it cannot be used the program goes on without a store, and what
+// needs one says so. Never the INI files instead, which would part this PC from the team.
+std::unique_ptr<TStationStore> OpenSharedStore() {
+    try {
+        return std::make_unique<TIDataPg>(Settings().StoreConnection, ProgramFolder(),
+                                          PlaceListFile());
+    } catch (const TCheckError& e) {
+        gStoreProblem = e.what();
+    } catch (const std::exception& e) {
+        ShowError("InitSystem", e.what());
+        gStoreProblem = kStoreUnusableMessage;
+    }
+    return nullptr;
+}
+
+std::unique_ptr<TStationStore> OpenStore(bool passwordRefused) {
     if (gHandedStore) return std::move(gHandedStore);
+    if (Settings().StoreKind == kStorePostgres) {
+        if (!passwordRefused) return OpenSharedStore();
+        gStoreProblem = kPasswordInSettings;
+        return nullptr;
+    }
     try {
         auto store = std::make_unique<TIDataTest>(ProgramFolder(), PlaceListFile());
         if (store->IsReady()) return store;
@@ -59,6 +81,9 @@ void DoneApplication() {
 
 void InitSystem() {
     LoadSettings();
+    // A password found in the file is dropped from it, and the store is not opened with it.
+    const bool passwordRefused = ConnectionHasPassword(Settings().StoreConnection);
+    if (passwordRefused) Settings().StoreConnection.clear();
     SaveSettings();
     ResetCommSlots();
     SetGlobalStore(nullptr);
@@ -66,9 +91,10 @@ void InitSystem() {
     gStore.reset();
     gBook = std::make_unique<TSessionBook>();
     UseDirectModeTiming();
-    gStore = OpenStore();
+    gStoreProblem.clear();
+    gStore = OpenStore(passwordRefused);
     UseRoadContext(gBook.get(), gStore.get());
-    RaiseIf(gStore == nullptr, kStoreUnusableMessage);
+    RaiseIf(gStore == nullptr && gStoreProblem.empty(), kStoreUnusableMessage);
     SetGlobalStore(gStore.get());
 }
 
@@ -122,6 +148,10 @@ TIDataTest* LocalStore() {
 
 TStationStore* ProgramStore() {
     return gStore.get();
+}
+
+const std::string& StoreProblem() {
+    return gStoreProblem;
 }
 
 void UseStationStore(std::unique_ptr<TStationStore> store) {

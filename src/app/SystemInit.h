@@ -3,6 +3,7 @@
 // with the window's current one, the store, the settings.
 
 #include <memory>
+#include <string>
 
 class TStation6Test;
 class TRtu6;
@@ -28,7 +29,8 @@ void DoneApplication();
 
 // At the main window's deferred start: settings (loaded, normalised and saved back), the
 // current station and session, the mode timing, the store. Raises kStoreUnusableMessage when
-// the store cannot be used.
+// the INI store cannot be used; a database named by the settings that cannot be used leaves
+// the program without a store, StoreProblem saying why.
 void InitSystem();
 // At the main window's end: saves the settings and frees the shared objects.
 void DoneSystem();
@@ -47,6 +49,9 @@ TRtu6* CurrentRtu();
 // data folder (nullptr otherwise).
 TStationStore* ProgramStore();
 TIDataTest* LocalStore();
+// Why there is no store after InitSystem (the database's refusal, kPasswordInSettings); empty
+// when there is one.
+const std::string& StoreProblem();
 // The store the next InitSystem takes instead of opening the INI files of the data folder
 // (rtu-cli --store); the one after that opens them again.
 void UseStationStore(std::unique_ptr<TStationStore> store);

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 #include <limits>
 
 #include "base/Paths.h"
+#include "platform/CheckError.h"
 #include "platform/ProfileFile.h"
 
 namespace {
@@ -66,6 +69,9 @@ TSettings ReadSettings(const TProfileData& data) {
         kMinSmsSendTimeOut);
     s.GprsAllowedNetworks = data.ReadString(kSection, "GprsAllowedNetworks");
     s.ShowFrameTrace = data.ReadBool(kSection, "ShowFrameTrace", defaults.ShowFrameTrace);
+    s.StoreKind = data.ReadString(kSection, "StoreKind", defaults.StoreKind);
+    if (s.StoreKind != kStorePostgres) s.StoreKind = kStoreIni;
+    s.StoreConnection = data.ReadString(kSection, "StoreConnection");
     return s;
 }
 
@@ -87,15 +93,60 @@ void WriteSettings(TProfileEdit& edit, const TSettings& s) {
     edit.WriteInteger(kSection, "WaitForSmsSendTimeOut", s.WaitForSmsSendTimeOut);
     edit.WriteString(kSection, "GprsAllowedNetworks", s.GprsAllowedNetworks);
     edit.WriteBool(kSection, "ShowFrameTrace", s.ShowFrameTrace);
+    edit.WriteString(kSection, "StoreKind", s.StoreKind);
+    edit.WriteString(kSection, "StoreConnection", s.StoreConnection);
+}
+
+bool IsUriConnection(std::string_view text) {
+    return text.starts_with("postgresql://") || text.starts_with("postgres://");
+}
+
+// postgresql://user:secret@host/db?password=secret
+bool UriHasPassword(std::string_view uri) {
+    const std::string_view rest = uri.substr(uri.find("//") + 2);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
+    const auto at = authority.rfind('@');
+    if (at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos)
+        return true;
+    const auto query = rest.find('?');
+    if (query == std::string_view::npos) return false;
+    std::string_view params = rest.substr(query + 1);
+    while (!params.empty()) {
+        const std::string_view param = params.substr(0, params.find('&'));
+        if (param.starts_with("password=")) return true;
+        params.remove_prefix(std::min(params.size(), param.size() + 1));
+    }
+    return false;
+}
+
+// host=db password = secret: any word "password" followed by "=" (a quoted value that holds
+// those words is refused too, which is the safe side).
+bool WordsHavePassword(std::string_view words) {
+    constexpr std::string_view kKey = "password";
+    for (auto at = words.find(kKey); at != std::string_view::npos;
+         at = words.find(kKey, at + 1)) {
+        if (at > 0 && !std::isspace(static_cast<unsigned char>(words[at - 1]))) continue;
+        auto next = at + kKey.size();
+        while (next < words.size() && std::isspace(static_cast<unsigned char>(words[next])))
+            ++next;
+        if (next < words.size() && words[next] == '=') return true;
+    }
+    return false;
 }
 
 }  // namespace
+
+bool ConnectionHasPassword(const std::string& connection) {
+    return IsUriConnection(connection) ? UriHasPassword(connection)
+                                       : WordsHavePassword(connection);
+}
 
 TSettings LoadSettings(const std::string& fileName) {
     return ReadSettings(*TProfileFile(fileName).Read());
 }
 
 void SaveSettings(const TSettings& settings, const std::string& fileName) {
+    RaiseIf(ConnectionHasPassword(settings.StoreConnection), kPasswordInSettings);
     TProfileFile(fileName).Update([&](TProfileEdit& edit) { WriteSettings(edit, settings); });
 }
 

@@ -1,5 +1,9 @@
 #include "cli/CliOptions.h"
 
+#include "base/Paths.h"
+#include "base/Settings.h"
+#include "platform/CheckError.h"
+
 #include <charconv>
 #include <functional>
 #include <map>
@@ -231,7 +235,8 @@ private:
     void CheckWhole() {
         if (Options_.Db) {
             if (Serial_ || Options_.Remote) Fail("db needs no link: leave out --serial and --remote");
-            else if (!Options_.Store.starts_with("postgresql:"))
+            // Without --store the data folder's settings may name the database.
+            else if (!Options_.Store.empty() && !Options_.Store.starts_with("postgresql:"))
                 Fail("db needs --store postgresql:CONNINFO");
         } else if (Options_.Fleet) {
             if (!Options_.Remote) Fail("fleet works over GPRS: give --remote");
@@ -369,4 +374,17 @@ std::string CliUsage() {
            "\n"
            "Environment:\n"
            "  RTU_DATA_DIR           the data folder when --data-dir is not given\n";
+}
+
+TSettings StoreSettings() {
+    TSettings own = LoadSettings(SettingsFile());
+    if (own.StoreKind == kStorePostgres) return own;
+    return LoadSettings(ProgramFolder() + "/" + kWindowSettings);
+}
+
+std::string RunStore(const std::string& option, const TSettings& settings) {
+    if (!option.empty()) return option;
+    if (settings.StoreKind != kStorePostgres) return kStoreIni;
+    RaiseIf(ConnectionHasPassword(settings.StoreConnection), kPasswordInSettings);
+    return "postgresql:" + settings.StoreConnection;
 }

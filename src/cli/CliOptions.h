@@ -53,6 +53,17 @@ std::optional<TCliOptions> ParseCliOptions(const std::vector<std::string>& args,
                                            std::string& error);
 std::string CliUsage();
 
+struct TSettings;
+// The window's settings file in the data folder, which names the store of the PC.
+inline constexpr const char* kWindowSettings = "rtu-utility.Ini";
+// The settings that name the store: rtu-cli's own when they name the database, else the
+// window's, so that one setting serves both programs of a PC.
+TSettings StoreSettings();
+// The store of this run: the --store option's, or else the one the data folder's settings
+// name ("ini" when they name none). TCheckError for settings whose connection holds a
+// password.
+std::string RunStore(const std::string& option, const TSettings& settings);
+
 // An item given by its number (decimal or 0x hexadecimal) or its catalogue name; nullopt for
 // anything that is not a catalogued item.
 std::optional<int> ItemArgument(const std::string& text);

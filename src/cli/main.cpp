@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "base/Paths.h"
+#include "base/Settings.h"
 #include "app/ProgramInfo.h"
 #include "cli/CliOptions.h"
 #include "cli/CommandRunner.h"
@@ -32,13 +33,15 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     try {
         InitPaths(argc, argv);
-        if (options->Db) return RunDbCommand(*options->Db, options->Store, std::cout, std::cerr);
+        const std::string chosen = RunStore(options->Store, StoreSettings());
+        if (options->Db) return RunDbCommand(*options->Db, chosen, std::cout, std::cerr);
         if (options->Stations) {
-            const auto store = OpenChosenStore(options->Store);
+            const auto store = OpenChosenStore(chosen);
             return RunStationsCommand(*options->Stations, *store, std::cout, std::cerr);
         }
         // The link's commands reach the stations of the chosen store.
-        if (PgConnInfo(options->Store)) UseStationStore(OpenChosenStore(options->Store));
+        if (PgConnInfo(chosen) || options->Store == kStoreIni)
+            UseStationStore(OpenChosenStore(chosen));
         // The readings still queued for the database are written out before the runner ends.
         if (options->Fleet) {
             TFleetRunner fleet(*options, std::cout, std::cerr);

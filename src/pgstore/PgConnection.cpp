@@ -63,6 +63,10 @@ bool TPgConnection::IsOk() const {
     return Conn_ && PQstatus(Conn_) == CONNECTION_OK;
 }
 
+int TPgConnection::BackendPid() const {
+    return Conn_ ? PQbackendPID(Conn_) : 0;
+}
+
 void TPgConnection::Reconnect() {
     if (Conn_) PQfinish(Conn_);
     Conn_ = PQconnectdb(ConnInfo_.c_str());

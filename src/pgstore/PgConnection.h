@@ -52,6 +52,8 @@ public:
     void Transact(const std::function<void()>& work);
 
     bool IsOk() const;
+    // The server process serving this connection (0 without one).
+    int BackendPid() const;
 
 private:
     void Reconnect();

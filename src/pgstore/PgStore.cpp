@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <set>
 
+#include "pgstore/PgChangeListener.h"
 #include "pgstore/PgConnection.h"
 #include "pgstore/PgHistory.h"
 #include "pgstore/PgHistoryWriter.h"
+#include "pgstore/PgListenerRows.h"
 #include "pgstore/PgSchema.h"
 #include "platform/CheckError.h"
 #include "platform/Clock.h"
@@ -20,6 +22,9 @@ namespace {
 // Taken by every write of stations, so that the clash check and the choice of the number see
 // every station committed before and none can come between them.
 constexpr const char* kStationLock = "SELECT pg_advisory_xact_lock(72040002)";
+
+// Who deletes, for the notice the others hear (a deleted row names no one).
+constexpr const char* kSetUser = "SELECT set_config('rtu.user', $1, true)";
 
 constexpr const char* kStationColumns =
     "number, name, link_kind, rtu_address, phone_number, loops_mask, station_group, version";
@@ -79,6 +84,8 @@ TIDataPg::TIDataPg(const std::string& connInfo, const std::string& folder,
     SchemaVersion_ = *version;
     if (!NewerSchemaProblem(SchemaVersion_))
         History_ = std::make_unique<TPgHistoryWriter>(connInfo, User_);
+    Feed_ = std::make_unique<TPgChangeFeed>(connInfo, [this] { return StoredRows("", {}); });
+    Heard_ = std::make_unique<TPgListenerRows>(connInfo, PcName());
 }
 
 TIDataPg::~TIDataPg() = default;
@@ -127,19 +134,23 @@ void TIDataPg::ForgetLocal(int number) {
     Answered_.erase(number);
 }
 
-std::vector<std::pair<int, TStoredStation>> TIDataPg::Stations(
+std::vector<std::pair<int, TStoredStation>> TIDataPg::StoredRows(
     const std::string& where, const std::vector<std::string>& params, bool firstOnly) const {
     TPgConnection::TParams values(params.begin(), params.end());
     std::vector<std::pair<int, TStoredStation>> stations;
-    {
-        std::lock_guard lock(DbLock_);
-        const TPgResult rows = Db_->Exec(std::string("SELECT ") + kStationColumns +
-                                             " FROM stations " + where + " ORDER BY number" +
-                                             (firstOnly ? " LIMIT 1" : ""),
-                                         values);
-        for (int row = 0; row < rows.Rows(); ++row)
-            stations.emplace_back(static_cast<int>(rows.Int(row, 0)), StationOfRow(rows, row));
-    }
+    std::lock_guard lock(DbLock_);
+    const TPgResult rows = Db_->Exec(std::string("SELECT ") + kStationColumns +
+                                         " FROM stations " + where + " ORDER BY number" +
+                                         (firstOnly ? " LIMIT 1" : ""),
+                                     values);
+    for (int row = 0; row < rows.Rows(); ++row)
+        stations.emplace_back(static_cast<int>(rows.Int(row, 0)), StationOfRow(rows, row));
+    return stations;
+}
+
+std::vector<std::pair<int, TStoredStation>> TIDataPg::Stations(
+    const std::string& where, const std::vector<std::string>& params, bool firstOnly) const {
+    auto stations = StoredRows(where, params, firstOnly);
     for (auto& [number, station] : stations) station = WithLocal(number, std::move(station));
     return stations;
 }
@@ -172,13 +183,21 @@ bool TIDataPg::FindFirst(const std::string& where, const std::string& value, int
     return true;
 }
 
+// Every datagram asks these: while the copy is current they cost no round trip.
 bool TIDataPg::FindStationByPhone(const std::string& phone, int& number,
                                   TStoredStation& station) const {
-    return FindFirst("WHERE phone_number = $1", phone, number, station);
+    if (!Feed_->Current()) return FindFirst("WHERE phone_number = $1", phone, number, station);
+    if (!Feed_->Copy().FindByPhone(phone, number, station)) return false;
+    station = WithLocal(number, std::move(station));
+    return true;
 }
 
 bool TIDataPg::FindStationByRtuAddress(int address, int& number, TStoredStation& station) const {
-    return FindFirst("WHERE rtu_address = $1", Number(address), number, station);
+    if (!Feed_->Current())
+        return FindFirst("WHERE rtu_address = $1", Number(address), number, station);
+    if (!Feed_->Copy().FindByRtuAddress(address, number, station)) return false;
+    station = WithLocal(number, std::move(station));
+    return true;
 }
 
 bool TIDataPg::FindStationByRoute(const std::string& address, int port, int& number) const {
@@ -193,15 +212,33 @@ bool TIDataPg::FindStationByRoute(const std::string& address, int port, int& num
 }
 
 bool TIDataPg::Exists(int number) const {
+    if (Feed_->Current()) return Feed_->Copy().Contains(number);
     std::lock_guard lock(DbLock_);
     return Db_->Exec("SELECT 1 FROM stations WHERE number = $1", {Number(number)}).Rows() > 0;
 }
 
 bool TIDataPg::SetIpRoute(int number, const std::string& address, int port) {
     if (!Exists(number)) return false;
-    std::lock_guard lock(LocalLock_);
-    Routes_[number] = {address, port};
+    {
+        std::lock_guard lock(LocalLock_);
+        Routes_[number] = {address, port};
+    }
+    if (!address.empty()) Heard_->Note(number, {address, port});
     return true;
+}
+
+void TIDataPg::FlushRoutes() {
+    Heard_->Flush();
+}
+
+int TIDataPg::WriterPid() const {
+    std::lock_guard lock(DbLock_);
+    return Db_->BackendPid();
+}
+
+std::vector<TStationListener> TIDataPg::ReadListeners(int number) const {
+    std::lock_guard lock(DbLock_);
+    return ReadStationListeners(*Db_, number);
 }
 
 bool TIDataPg::SetAnswered(int number, bool answered) {
@@ -238,7 +275,7 @@ std::vector<TListClash> TIDataPg::AddList(const std::vector<TStoredStation>& sta
     if (!dryRun) CheckWritable();
     std::vector<TListClash> clashes;
     std::vector<int> given;
-    std::lock_guard lock(DbLock_);
+    std::unique_lock lock(DbLock_);
     try {
         Db_->Transact([&] {
             if (!dryRun) Db_->Exec(kStationLock);
@@ -274,9 +311,12 @@ std::vector<TListClash> TIDataPg::AddList(const std::vector<TStoredStation>& sta
         // A writer that did not take the lock came first: the constraints refuse the clash.
         clashes.push_back({0, TClashField::Name, true, 0, 0, {}});
     }
+    lock.unlock();
     if (numbers) *numbers = given;
-    if (!dryRun && clashes.empty())
+    if (!dryRun && clashes.empty()) {
         for (int number : given) ForgetLocal(number);
+        Feed_->Reload();
+    }
     return clashes;
 }
 
@@ -293,7 +333,7 @@ bool TIDataPg::WriteUpdate(int number, const TStoredStation& station, bool keepG
     CheckStoredStationTexts(station);
     CheckWritable();
     bool updated = false;
-    std::lock_guard lock(DbLock_);
+    std::unique_lock lock(DbLock_);
     try {
         Db_->Transact([&] {
             Db_->Exec(kStationLock);
@@ -324,8 +364,12 @@ bool TIDataPg::WriteUpdate(int number, const TStoredStation& station, bool keepG
     } catch (const TPgUniqueViolation&) {
         return false;
     }
+    lock.unlock();
     // An edited station must register again before GPRS commands can reach it.
-    if (updated) ForgetLocal(number);
+    if (updated) {
+        ForgetLocal(number);
+        Feed_->Reload();
+    }
     return updated;
 }
 
@@ -333,9 +377,13 @@ bool TIDataPg::DeleteStation(int number) {
     CheckWritable();
     {
         std::lock_guard lock(DbLock_);
-        Db_->Exec("DELETE FROM stations WHERE number = $1", {Number(number)});
+        Db_->Transact([&] {
+            Db_->Exec(kSetUser, {User_});
+            Db_->Exec("DELETE FROM stations WHERE number = $1", {Number(number)});
+        });
     }
     ForgetLocal(number);
+    Feed_->Reload();
     return true;
 }
 
@@ -433,7 +481,10 @@ bool TIDataPg::SaveSchedule(const std::string& name, const TTheme& schedule,
 bool TIDataPg::DeleteSchedule(const std::string& name) {
     CheckWritable();
     std::lock_guard lock(DbLock_);
-    Db_->Exec("DELETE FROM schedules WHERE lower(name) = lower($1)", {name});
+    Db_->Transact([&] {
+        Db_->Exec(kSetUser, {User_});
+        Db_->Exec("DELETE FROM schedules WHERE lower(name) = lower($1)", {name});
+    });
     return true;
 }
 

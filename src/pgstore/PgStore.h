@@ -20,6 +20,9 @@
 class TPgConnection;
 class TPgHistoryWriter;
 class TPgResult;
+class TPgChangeFeed;
+class TPgListenerRows;
+struct TStationListener;
 
 // The login name of this process's user, as the store records who changed what.
 std::string LoginName();
@@ -55,8 +58,10 @@ public:
                                         std::vector<int>* numbers = nullptr) override;
     bool DeleteStation(int number) override;
     bool SetAnswered(int number, bool answered) override;
+    // The route stays with this PC; which PC hears the station is written behind.
     bool SetIpRoute(int number, const std::string& address, int port) override;
-    void FlushRoutes() override {}  // routes are never saved here
+    // Writes which PC hears which station now (routes themselves are never saved here).
+    void FlushRoutes() override;
     void ClearIpRoutes(const std::vector<int>& numbers) override;
 
     std::vector<std::string> ListSchedules() const override;
@@ -81,6 +86,12 @@ public:
 
     // The schema version found when the store was opened.
     int SchemaVersion() const { return SchemaVersion_; }
+    // The other engineers' changes as the database announces them.
+    TPgChangeFeed& Changes() { return *Feed_; }
+    // The server process this store writes through: its own changes come back from it.
+    int WriterPid() const;
+    // The PCs that heard the station, newest first.
+    std::vector<TStationListener> ReadListeners(int number) const;
 
 private:
     // The stations with this PC's routes and answered flags.
@@ -89,6 +100,10 @@ private:
     std::vector<std::pair<int, TStoredStation>> Stations(const std::string& where,
                                                          const std::vector<std::string>& params,
                                                          bool firstOnly = false) const;
+    // The same as stored, without this PC's routes.
+    std::vector<std::pair<int, TStoredStation>> StoredRows(
+        const std::string& where, const std::vector<std::string>& params,
+        bool firstOnly = false) const;
     bool FindFirst(const std::string& where, const std::string& value, int& number,
                    TStoredStation& station) const;
     bool Exists(int number) const;
@@ -109,4 +124,7 @@ private:
     std::map<int, TRoute> Routes_;
     std::map<int, bool> Answered_;
     std::unique_ptr<TPgHistoryWriter> History_;
+    // After Db_: it reloads its copy through it.
+    std::unique_ptr<TPgChangeFeed> Feed_;
+    std::unique_ptr<TPgListenerRows> Heard_;
 };

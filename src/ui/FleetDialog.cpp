@@ -248,7 +248,7 @@ void TFleetDialog::Start(const TFleetCommand& command, const QString& caption,
     SetFleetRate(spnFleetRate->value());
     TFleetSettings settings;
     settings.Lanes = spnFleetLanes->value();
-    TIDataTest* store = Host_.Store;
+    TStationStore* store = Host_.Store;
     Stations_ = static_cast<int>(stations.size() + kept.size());
     Job_.reset();
     Job_ = std::make_unique<TFleetJob>(

@@ -23,11 +23,11 @@ class QSpinBox;
 class QTableWidget;
 class QTimer;
 class TRoad;
-class TIDataTest;
+class TStationStore;
 
 // What the dialog needs of the window.
 struct TFleetDialogHost {
-    TIDataTest* Store = nullptr;
+    TStationStore* Store = nullptr;
     // The GPRS road, nullptr while the link is closed.
     std::function<TRoad*()> Road;
     // The stations the list shows now (its filter applied), by number.

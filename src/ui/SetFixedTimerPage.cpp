@@ -24,6 +24,7 @@
 #include "schedules/TimeTables.h"
 #include "session/Rtu6Class.h"
 #include "stations/StationPlans.h"
+#include "stations/StationStore.h"
 #include "stations/udiTest.h"
 #include "ui/ChooseLampsModeFrm.h"
 #include "ui/ChooseLoopModeFrm.h"
@@ -379,24 +380,37 @@ void TSetFixedTimerPage::OnSave() {
         return;
     }
     if (!ScheduleDialogs_.ChooseTheme) return;
+    TStationStore* store = ProgramStore();
+    RaiseIf(store == nullptr, kNoStoreMessage);
     const std::optional<std::string> name =
         ScheduleDialogs_.ChooseTheme(TThemeChoice::Save, LastThemeName_);
     if (!name) return;
     LastThemeName_ = *name;
-    TIDataTest* store = LocalStore();
-    if (!store || !store->SaveSchedule(*name, theme)) Dialogs().ShowMessage("保存失败.");
+    // The plan loaded under this name is saved over only if no one has saved it since.
+    const std::int64_t readVersion = *name == LoadedName_ ? LoadedVersion_ : 0;
+    if (!store->SaveSchedule(*name, theme, readVersion)) {
+        Dialogs().ShowMessage("保存失败.");
+        return;
+    }
+    TDateTime savedAt = 0;
+    TTheme saved;
+    LoadedName_ = store->LoadSchedule(*name, savedAt, saved, &LoadedVersion_) ? *name : "";
 }
 
 void TSetFixedTimerPage::OnLoad() {
     if (!ScheduleDialogs_.ChooseTheme) return;
+    const TStationStore* store = ProgramStore();
+    RaiseIf(store == nullptr, kNoStoreMessage);
     // The load dialog starts on the first saved plan; the last-used name presets saving only.
     const std::optional<std::string> name = ScheduleDialogs_.ChooseTheme(TThemeChoice::Load, {});
     if (!name) return;
     LastThemeName_ = *name;
-    const TIDataTest* store = LocalStore();
     TTheme loaded;
     TDateTime savedAt = 0;
-    if (!store || !store->LoadSchedule(*name, savedAt, loaded)) return;
+    std::int64_t version = 0;
+    if (!store->LoadSchedule(*name, savedAt, loaded, &version)) return;
+    LoadedName_ = *name;
+    LoadedVersion_ = version;
     ApplyLoopKinds(loaded, CurrentStreetLampLoops());
     Themes_.Theme(CurrentThemeId()) = loaded;
     DrawTheme(CurrentThemeId(), 0);

@@ -3,6 +3,7 @@
 // tonight. Pointing at a loop shows its description, pressing it opens its schedule dialog;
 // plans are saved and loaded by name and read from and written to the controller.
 
+#include <cstdint>
 #include <array>
 #include <functional>
 #include <optional>
@@ -88,6 +89,9 @@ private:
     std::optional<int> SelectedLoop_;
     int DrawnHighlight_ = 0;
     std::string LastThemeName_;
+    // The saved plan last loaded or saved here and its version then.
+    std::string LoadedName_;
+    std::int64_t LoadedVersion_ = 0;
 
     QPushButton* btnSendFixedTimer;
     QTabBar* tcThemes;

@@ -38,6 +38,10 @@ void TStationFilter::SetKeys(QListWidgetItem* item, const TStoredStation& statio
     item->setData(kKeysRole, keys.join(QLatin1Char('\n')));
 }
 
+QString TStationFilter::NameOf(const QListWidgetItem* item) {
+    return item->data(kKeysRole).toString().section(QLatin1Char('\n'), 0, 0);
+}
+
 bool TStationFilter::Matches(const QListWidgetItem* item) const {
     if (Text_.isEmpty()) return true;
     const QStringList keys = item->data(kKeysRole).toString().split(QLatin1Char('\n'));

@@ -20,6 +20,8 @@ public:
 
     // What an entry is found by; set when the entry is made or its station changes.
     static void SetKeys(QListWidgetItem* item, const TStoredStation& station);
+    // The station's name as the keys hold it (without the entry's marks).
+    static QString NameOf(const QListWidgetItem* item);
     // Shows or hides one entry as the filter text asks (after it was added or changed).
     void ApplyTo(QListWidgetItem* item) const;
     // Shows or hides every entry.

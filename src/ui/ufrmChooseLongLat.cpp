@@ -8,10 +8,11 @@
 #include <QVBoxLayout>
 #include <exception>
 
-#include "app/SystemInit.h"
+#include "base/Paths.h"
 #include "base/UserDialogs.h"
 #include "protocol/ByteUtils.h"
-#include "stations/udiTest.h"
+#include "platform/ProfileFile.h"
+#include "stations/StationStore.h"
 #include "ui/DialogButtons.h"
 #include "ui/FormProperties.h"
 #include "ui/UiText.h"
@@ -72,9 +73,7 @@ void TfrmChooseLongLat::showEvent(QShowEvent* event) {
 bool TfrmChooseLongLat::LoadPlaces() {
     tvLongLat->clear();
     try {
-        const TIDataTest* store = LocalStore();
-        if (!store) throw std::runtime_error("no store");
-        const std::vector<std::string> lines = store->ListPlaces();
+        const std::vector<std::string> lines = PlaceLines(TProfileFile(PlaceListFile()));
         if (lines.empty()) {
             Dialogs().ShowMessage(kNoPlacesMessage);
             return false;
@@ -117,9 +116,9 @@ void TfrmChooseLongLat::OnOk() {
         return;
     }
     double longitude = 0, latitude = 0;
-    const TIDataTest* store = LocalStore();
-    if (!store ||
-        !store->ReadPlace(S(item->data(0, kNumberRole).toString()), longitude, latitude)) {
+    // The places are the place list's, whatever keeps the stations (and when nothing can).
+    if (!ReadPlaceOf(TProfileFile(PlaceListFile()), S(item->data(0, kNumberRole).toString()),
+                     longitude, latitude)) {
         Dialogs().ShowMessage("未找到该地区的经纬度信息.");
         return;
     }

@@ -16,7 +16,7 @@
 #include "platform/CheckError.h"
 #include "schedules/NightAxis.h"
 #include "schedules/ThemeChart.h"
-#include "stations/udiTest.h"
+#include "stations/StationStore.h"
 #include "ui/DialogButtons.h"
 #include "ui/ThemeChartView.h"
 #include "ui/UiText.h"
@@ -28,7 +28,7 @@ std::string Quoted(const std::string& name) {
 }
 
 std::vector<std::string> SavedNames() {
-    const TIDataTest* store = LocalStore();
+    const TStationStore* store = ProgramStore();
     return store ? store->ListSchedules() : std::vector<std::string>{};
 }
 
@@ -155,7 +155,7 @@ void TfrmChooseTheme::SelectionChanged() {
     ClearDetails();
     const QListWidgetItem* item = lbThemes->currentItem();
     btnDelete->setEnabled(item != nullptr);
-    const TIDataTest* store = LocalStore();
+    const TStationStore* store = ProgramStore();
     if (!item || !store) return;
     const std::string name = S(item->text());
     TDateTime savedAt = 0;
@@ -194,7 +194,7 @@ void TfrmChooseTheme::OnDelete() {
         return;
     }
     if (!Confirm("确认删除该方案?")) return;
-    TIDataTest* store = LocalStore();
+    TStationStore* store = ProgramStore();
     if (!store || !store->DeleteSchedule(S(lbThemes->item(row)->text()))) {
         Dialogs().ShowMessage("删除删除方案失败.");
         return;

@@ -43,6 +43,7 @@
 #include "ui/MessagePanel.h"
 #include "ui/PageWidgets.h"
 #include "ui/QtMainThread.h"
+#include "ui/StoreWatch.h"
 #include "ui/RtuApplication.h"
 #include "ui/RtuPage.h"
 #include "ui/SetFixedTimerPage.h"
@@ -233,6 +234,12 @@ void TfrmTest::StartUp() {
     RefreshLampModeLists();
     memMessages->Clear();
     Started_ = true;
+    StartStoreWatch();
+    // The program runs on without its database; what needs it says so.
+    if (!StoreProblem().empty()) {
+        AddMessage(Q(StoreProblem()), Qt::red);
+        Dialogs().ShowMessage(StoreProblem());
+    }
 }
 
 // Ends the program after the message. Not quit(): that closes the windows, and the close
@@ -252,6 +259,8 @@ bool TfrmTest::event(QEvent* event) {
             } catch (const std::exception& e) {
                 FailStart(e.what());
             }
+        } else if (msg == WM_STORE_CHANGES) {
+            if (StoreWatch_) StoreWatch_->Check();
         } else {
             RunGuarded([&] { HandleMessage(msg, message->WParam, message->LParam); });
         }
@@ -330,6 +339,7 @@ void TfrmTest::SaveOnDestroy() {
             properties.SavePosition(*this);
             properties.SaveControlValues(*this, RememberedControls());
         }
+        StopStoreWatch();
         if (SystemUp_) DoneSystem();
     } catch (const std::exception& e) {
         ShowError("TfrmTest", e.what());

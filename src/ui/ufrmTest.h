@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "comm/CommView.h"
+#include "pgstore/PgChangeListener.h"
 #include "ui/RtuPage.h"
 #include "ui/ufrmGetString.h"
 #include "ui/ufrmInputLongitude.h"
@@ -48,6 +49,7 @@ class TFleetDialog;
 class TStationFilter;
 struct TStoredStation;
 class TStationList;
+class TStoreWatch;
 
 // The modal questions the window asks through dialogs of its own (tests answer them).
 struct TfrmTestPrompts {
@@ -143,10 +145,15 @@ private:
 
     // Stations (ufrmTestStations.cpp).
     // Whether a new list makes every terminal register again before it is reached.
-    enum class TListRoutes { Forget, Keep };
-    void ReloadStationList(std::optional<int> preferredRow = std::nullopt,
-                           TListRoutes routes = TListRoutes::Forget);
+    // KeepMarked: and the entries of terminals heard in this run keep their marks.
+    enum class TListRoutes { Forget, Keep, KeepMarked };
+    // `keepStation` (not 0) stays selected when it is still listed, and then the editor is
+    // left as it is (true returned); otherwise the selection moves and the editor follows.
+    bool ReloadStationList(std::optional<int> preferredRow = std::nullopt,
+                           TListRoutes routes = TListRoutes::Forget, int keepStation = 0);
     void OnStationSelected();
+    // The station's stored values in the editor, with the version they were read at.
+    void ShowStoredStation(int number);
     void LoadCurrentStation(int number);
     bool ValidateStationFields();
     int SelectedStationNumber() const;
@@ -166,8 +173,17 @@ private:
     void OnDeleteStation();
     void MarkStation(int number, bool answered);
     void ShowMark(int number, bool answered);
+    void PaintMark(QListWidgetItem* item, const std::string& name, bool answered);
     void ShowRegisteredMarks();
     void CopyLampBoxesToStation();
+
+    // The team's database (ufrmTestStore.cpp): its changes, the PCs that hear a station.
+    void StartStoreWatch();
+    void StopStoreWatch();
+    void OnStoreChanges(const TPgChangeFeed::TTaken& taken);
+    void ShowStationListeners(int number);
+    // The plain names of the listed stations, by number.
+    std::unordered_map<int, std::string> ListedNames() const;
 
     // Persistence.
     void SaveOnDestroy();
@@ -232,6 +248,10 @@ private:
     QWidget* pnlGPRS;
     QLineEdit* edtIpAddress;
     QLineEdit* edtIpPort;
+    QLabel* lblStationListeners;
+    // The version of the station the editor shows, as read: a save of it checks it.
+    std::int64_t EditorVersion_ = 0;
+    TStoreWatch* StoreWatch_ = nullptr;
     QPushButton* btnAddStation;
     QPushButton* btnModifyStation;
     QPushButton* btnDeleteStation;

@@ -186,6 +186,11 @@ QWidget* TfrmTest::BuildStationEditor() {
     fields->addWidget(new QLabel("分  组:", pnlStationInfo), 2, 0);
     fields->addWidget(edtStationGroup, 2, 1);
     fields->addWidget(pnlGPRS, 2, 2, 1, 2);
+    // Which PCs hear the station: only the team's database knows, so only it shows the row.
+    lblStationListeners = Named(new QLabel(pnlStationInfo), "lblStationListeners");
+    lblStationListeners->setWordWrap(true);
+    lblStationListeners->hide();
+    fields->addWidget(lblStationListeners, 3, 0, 1, 4);
     fields->setColumnStretch(1, 1);
     fields->setColumnStretch(3, 1);
 

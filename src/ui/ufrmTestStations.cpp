@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "app/SystemInit.h"
@@ -37,11 +38,13 @@ constexpr int kNumberRole = Qt::UserRole;
 constexpr int kLowestRtuAddress = 1, kHighestRtuAddress = 254;
 constexpr int kShortestDeviceId = 6;
 constexpr const char* kCsvFilter = "CSV文件 (*.csv)";
+// How the database's refusal of a station changed since it was read begins.
+constexpr std::string_view kChangedMeanwhile = "该控制柜已被";
 // A message box shows this many of a refused file's problems; the rest are counted.
 constexpr size_t kShownProblems = 15;
 
-TIDataTest& Store() {
-    TIDataTest* store = LocalStore();
+TStationStore& Store() {
+    TStationStore* store = ProgramStore();
     RaiseIf(store == nullptr, kNoStoreMessage);
     return *store;
 }
@@ -143,9 +146,22 @@ TStoredStation TfrmTest::EditedStation() const {
     return station;
 }
 
-void TfrmTest::ReloadStationList(std::optional<int> preferredRow, TListRoutes routes) {
+bool TfrmTest::ReloadStationList(std::optional<int> preferredRow, TListRoutes routes,
+                                 int keepStation) {
     const int remembered = preferredRow.value_or(lbStations->currentRow());
-    TIDataTest& store = Store();
+    // Without a store (the database could not be reached) the list is empty.
+    TStationStore* shared = ProgramStore();
+    if (shared == nullptr) {
+        {
+            const QSignalBlocker blocker(lbStations);
+            lbStations->clear();
+            StationItems_.clear();
+        }
+        StationFilter_->Apply();
+        OnStationSelected();
+        return false;
+    }
+    TStationStore& store = *shared;
     std::vector<TStationEntry> entries = store.ListStations();
     std::unordered_map<int, TStoredStation> stored;
     for (auto& [number, station] : store.ReadAllStations()) stored.emplace(number, std::move(station));
@@ -178,16 +194,34 @@ void TfrmTest::ReloadStationList(std::optional<int> preferredRow, TListRoutes ro
         } else if (count > 0) {
             row = 0;
         }
+        if (const QListWidgetItem* kept = StationItem(keepStation)) row = lbStations->row(kept);
         lbStations->setCurrentRow(row);
     }
     StationFilter_->Apply();
+    // A terminal heard in this run keeps its mark.
+    if (routes == TListRoutes::KeepMarked) {
+        for (const auto& [number, station] : stored) {
+            if (!station.IpAddress.empty())
+                PaintMark(StationItem(number), station.Name, station.Answered);
+        }
+        StationFilter_->UpdateCounts();
+    }
+    if (keepStation != 0 && SelectedStationNumber() == keepStation) return true;
     OnStationSelected();
+    return false;
 }
 
 void TfrmTest::OnStationSelected() {
     const int number = SelectedStationNumber();
+    ShowStoredStation(number);
+    btnDeleteStation->setEnabled(lbStations->count() > 0);
+    if (number != 0) LoadCurrentStation(number);
+}
+
+void TfrmTest::ShowStoredStation(int number) {
     TStoredStation stored;
     if (number == 0 || !Store().ReadStation(number, stored)) stored = TStoredStation();
+    EditorVersion_ = stored.Version;
     edtName->setText(Q(stored.Name));
     const int kind = cmbCommDevice->findData(stored.LinkKind);
     cmbCommDevice->setCurrentIndex(kind >= 0 ? kind : 0);
@@ -201,8 +235,7 @@ void TfrmTest::OnStationSelected() {
     edtIpAddress->setText(Q(stored.IpAddress));
     edtIpPort->setText(QString::number(stored.IpPort));
     MarkStationEdited(false);
-    btnDeleteStation->setEnabled(lbStations->count() > 0);
-    if (number != 0) LoadCurrentStation(number);
+    ShowStationListeners(number);
 }
 
 void TfrmTest::LoadCurrentStation(int number) {
@@ -264,10 +297,18 @@ void TfrmTest::OnSaveStation() {
         Dialogs().ShowMessage("请先选择要更新的控制柜.");
         return;
     }
-    const TStoredStation station = EditedStation();
-    if (!Store().UpdateStation(number, station)) {
-        Dialogs().ShowMessage("更新失败: 名称, 地址或SIM卡号已被其他控制柜使用.");
-        return;
+    TStoredStation station = EditedStation();
+    station.Version = EditorVersion_;
+    try {
+        if (!Store().UpdateStation(number, station)) {
+            Dialogs().ShowMessage("更新失败: 名称, 地址或SIM卡号已被其他控制柜使用.");
+            return;
+        }
+    } catch (const TCheckError& e) {
+        if (!std::string_view(e.what()).starts_with(kChangedMeanwhile)) throw;
+        // Another engineer saved it first: theirs is shown, to be edited again.
+        Dialogs().ShowMessage(e.what());
+        if (TStoredStation stored; Store().ReadStation(number, stored)) station = stored;
     }
     OnStationSelected();
     QListWidgetItem* item = lbStations->currentItem();
@@ -300,10 +341,15 @@ void TfrmTest::MarkStation(int number, bool answered) {
 void TfrmTest::ShowMark(int number, bool answered) {
     QListWidgetItem* item = StationItem(number);
     TStoredStation stored;
-    TIDataTest* store = LocalStore();
+    TStationStore* store = ProgramStore();
     if (!item || !store || !store->ReadStation(number, stored)) return;
+    PaintMark(item, stored.Name, answered);
+}
+
+void TfrmTest::PaintMark(QListWidgetItem* item, const std::string& name, bool answered) {
+    if (!item) return;
     const bool wasMarked = TStationFilter::IsMarked(item);
-    lbStations->SetEntryText(item, Q(stored.Name) + (answered ? "**" : "*"));
+    lbStations->SetEntryText(item, Q(name) + (answered ? "**" : "*"));
     if (!wasMarked) StationFilter_->CountNewMark();
 }
 
@@ -358,7 +404,7 @@ std::vector<int> TfrmTest::ListedStationNumbers() const {
 void TfrmTest::OpenFleetDialog(const QString& command) {
     if (FleetDialog_ == nullptr) {
         TFleetDialogHost host;
-        host.Store = LocalStore();
+        host.Store = ProgramStore();
         host.Road = [] { return UdpServerActive() ? &UdpRoad() : nullptr; };
         host.ListedStations = [this] { return ListedStationNumbers(); };
         host.WindowStation = [this] { return WindowStation_.load(); };

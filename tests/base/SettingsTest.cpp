@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/Paths.h"
+#include "platform/CheckError.h"
 #include "platform/ProfileFile.h"
 #include "support/TempDir.h"
 
@@ -61,6 +62,12 @@ TEST_F(SettingsTest, LoadingNormalisesAndFallsBackToDefaults) {
         {"[System]\r\nGprsAllowedNetworks= 10.0.0.0/8, 172.16.0.0/12 \r\n",
          [](TSettings& s) { s.GprsAllowedNetworks = "10.0.0.0/8, 172.16.0.0/12"; }},
         {"[System]\r\nShowFrameTrace=1\r\n", [](TSettings& s) { s.ShowFrameTrace = true; }},
+        {"[System]\r\nStoreKind=mysql\r\n", [](TSettings&) {}},
+        {"[System]\r\nStoreKind=postgresql\r\nStoreConnection=host=db1 dbname=rtu\r\n",
+         [](TSettings& s) {
+             s.StoreKind = kStorePostgres;
+             s.StoreConnection = "host=db1 dbname=rtu";
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.FileText);
@@ -99,6 +106,8 @@ TEST_F(SettingsTest, SavingWritesEveryKeyInOneSectionWithOneWrite) {
               "WaitForSmsSendTimeOut=12000\r\n"
               "GprsAllowedNetworks=\r\n"
               "ShowFrameTrace=0\r\n"
+              "StoreKind=ini\r\n"
+              "StoreConnection=\r\n"
               "[Other]\r\n"
               "Keep=1\r\n");
 }
@@ -130,6 +139,8 @@ TEST_F(SettingsTest, ProgramSettingsRoundTripThroughTheSettingsFile) {
     custom.RtuAddress = 254;
     custom.LastCommDevice = 2;
     custom.WaitForSmsSendTimeOut = 30000;
+    custom.StoreKind = kStorePostgres;
+    custom.StoreConnection = "postgresql://zhang@db.example:5433/rtu?sslmode=require";
 
     Settings() = custom;
     SaveSettings();
@@ -142,3 +153,44 @@ TEST_F(SettingsTest, ProgramSettingsRoundTripThroughTheSettingsFile) {
 }
 
 }  // namespace
+
+TEST_F(SettingsTest, AStoreConnectionWithAPasswordIsNeverWritten) {
+    const struct {
+        const char* Connection;
+        bool HasPassword;
+    } cases[] = {
+        {"", false},
+        {"host=db1 dbname=rtu user=zhang", false},
+        {"host=db1 password=secret", true},
+        {"host=db1 password = secret", true},
+        {"password='a b'", true},
+        {"host=db1 passwordless=1", false},
+        {"dbname=my_password", false},
+        {"postgresql://zhang@db1/rtu", false},
+        {"postgresql://db1:5433/rtu", false},
+        {"postgresql://zhang:secret@db1/rtu", true},
+        {"postgres://zhang:secret@db1", true},
+        {"postgresql://zhang@db1/rtu?sslmode=require&password=secret", true},
+        {"postgresql://zhang@db1/rtu?passwordfile=x", false},
+    };
+    WriteWholeFile(File_, "[System]\r\nStoreKind=postgresql\r\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Connection);
+        EXPECT_EQ(ConnectionHasPassword(c.Connection), c.HasPassword);
+        TSettings settings;
+        settings.StoreKind = kStorePostgres;
+        settings.StoreConnection = c.Connection;
+        if (c.HasPassword) {
+            try {
+                SaveSettings(settings, File_);
+                ADD_FAILURE() << "saved";
+            } catch (const TCheckError& e) {
+                EXPECT_STREQ(e.what(), kPasswordInSettings);
+            }
+            EXPECT_EQ(ReadWholeFile(File_).find(c.Connection), std::string::npos);
+        } else {
+            SaveSettings(settings, File_);
+            EXPECT_EQ(LoadSettings(File_).StoreConnection, c.Connection);
+        }
+    }
+}

@@ -53,36 +53,6 @@ json SummaryJson(const std::vector<TFleetResult>& results, double seconds) {
     return {{"summary", counts}};
 }
 
-// The stations as the run reads them, on the job's thread as well: while the database cannot
-// be reached, the copy last read (its route included) stands in, so that a server outage costs
-// replies and retries rather than the run.
-class TLastKnownStations {
-public:
-    explicit TLastKnownStations(const TStationStore& store) : Store_(store) {}
-    bool Read(int number, TStoredStation& stored) {
-        try {
-            const bool found = Store_.ReadStation(number, stored);
-            std::lock_guard lock(Lock_);
-            if (found)
-                Known_[number] = stored;
-            else
-                Known_.erase(number);
-            return found;
-        } catch (const std::exception&) {
-            std::lock_guard lock(Lock_);
-            const auto known = Known_.find(number);
-            if (known == Known_.end()) return false;
-            stored = known->second;
-            return true;
-        }
-    }
-
-private:
-    const TStationStore& Store_;
-    std::mutex Lock_;
-    std::map<int, TStoredStation> Known_;
-};
-
 bool Failed(TFleetOutcome outcome) {
     return outcome != TFleetOutcome::Verified && outcome != TFleetOutcome::Accepted &&
            outcome != TFleetOutcome::Skipped;

@@ -78,3 +78,21 @@ std::vector<TFleetStation> FleetStationsByNumber(const TStationStore& store,
     }
     return chosen;
 }
+
+bool TLastKnownStations::Read(int number, TStoredStation& stored) {
+    try {
+        const bool found = Store_.ReadStation(number, stored);
+        std::lock_guard lock(Lock_);
+        if (found)
+            Known_[number] = stored;
+        else
+            Known_.erase(number);
+        return found;
+    } catch (const std::exception&) {
+        std::lock_guard lock(Lock_);
+        const auto known = Known_.find(number);
+        if (known == Known_.end()) return false;
+        stored = known->second;
+        return true;
+    }
+}

@@ -3,6 +3,8 @@
 // (one name a line). Stations of other link kinds named in a group or list stay in it and end
 // "skipped".
 
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,3 +22,17 @@ std::optional<std::vector<TFleetStation>> SelectFleetStations(const TStationStor
 // The stored stations of these numbers, in this order (numbers no longer stored are left out).
 std::vector<TFleetStation> FleetStationsByNumber(const TStationStore& store,
                                                  const std::vector<int>& numbers);
+
+// The stations as a job reads them, on the job's thread as well: while the database cannot be
+// reached, the copy last read (its route included) stands in, so that a server outage costs
+// replies and retries rather than the job.
+class TLastKnownStations {
+public:
+    explicit TLastKnownStations(const TStationStore& store) : Store_(store) {}
+    bool Read(int number, TStoredStation& stored);
+
+private:
+    const TStationStore& Store_;
+    std::mutex Lock_;
+    std::map<int, TStoredStation> Known_;
+};

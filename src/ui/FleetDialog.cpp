@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <memory>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -248,12 +249,13 @@ void TFleetDialog::Start(const TFleetCommand& command, const QString& caption,
     SetFleetRate(spnFleetRate->value());
     TFleetSettings settings;
     settings.Lanes = spnFleetLanes->value();
-    TStationStore* store = Host_.Store;
     Stations_ = static_cast<int>(stations.size() + kept.size());
     Job_.reset();
+    // The job's thread reads the stations through it; it lives as long as the job.
+    auto known = std::make_shared<TLastKnownStations>(*Host_.Store);
     Job_ = std::make_unique<TFleetJob>(
         command, std::move(stations), settings, *road,
-        [store](int number, TStoredStation& station) { return store->ReadStation(number, station); },
+        [known](int number, TStoredStation& station) { return known->Read(number, station); },
         Host_.WindowStation);
     JobCommand_ = command;
     JobCaption_ = caption;

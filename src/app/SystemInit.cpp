@@ -78,6 +78,7 @@ void DoneSystem() {
     } catch (const std::exception& e) {
         ShowError("DoneSystem", e.what());
     }
+    if (gStore) gStore->FlushReadings(10000);  // the readings still queued, at most 10 s
     SetGlobalStore(nullptr);
     UseRoadContext(nullptr, nullptr);
     gStore.reset();

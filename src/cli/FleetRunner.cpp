@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <set>
@@ -51,6 +52,36 @@ json SummaryJson(const std::vector<TFleetResult>& results, double seconds) {
     counts["seconds"] = seconds;
     return {{"summary", counts}};
 }
+
+// The stations as the run reads them, on the job's thread as well: while the database cannot
+// be reached, the copy last read (its route included) stands in, so that a server outage costs
+// replies and retries rather than the run.
+class TLastKnownStations {
+public:
+    explicit TLastKnownStations(const TStationStore& store) : Store_(store) {}
+    bool Read(int number, TStoredStation& stored) {
+        try {
+            const bool found = Store_.ReadStation(number, stored);
+            std::lock_guard lock(Lock_);
+            if (found)
+                Known_[number] = stored;
+            else
+                Known_.erase(number);
+            return found;
+        } catch (const std::exception&) {
+            std::lock_guard lock(Lock_);
+            const auto known = Known_.find(number);
+            if (known == Known_.end()) return false;
+            stored = known->second;
+            return true;
+        }
+    }
+
+private:
+    const TStationStore& Store_;
+    std::mutex Lock_;
+    std::map<int, TStoredStation> Known_;
+};
 
 bool Failed(TFleetOutcome outcome) {
     return outcome != TFleetOutcome::Verified && outcome != TFleetOutcome::Accepted &&
@@ -166,11 +197,12 @@ int TFleetRunner::Run() {
     if (!StartLink()) return kExitNoLink;
     Err_ << "rtu-cli: listening on UDP port " << UdpServerPort() << std::endl;
     const int waitSeconds = Fleet_.WaitSeconds.value_or(Options_.WaitSeconds);
+    TLastKnownStations known(store);
     Bridge_.RunUntil(
         [&] {
-            std::erase_if(waiting, [&store](int number) {
+            std::erase_if(waiting, [&known](int number) {
                 TStoredStation stored;
-                return store.ReadStation(number, stored) && !stored.IpAddress.empty();
+                return known.Read(number, stored) && !stored.IpAddress.empty();
             });
             return waiting.empty() || gInterrupted.load();
         },
@@ -186,7 +218,7 @@ int TFleetRunner::Run() {
     SetFleetRate(Fleet_.Rate);
     TFleetJob job(
         *command, std::move(stations), fleet, UdpRoad(),
-        [&store](int number, TStoredStation& stored) { return store.ReadStation(number, stored); });
+        [&known](int number, TStoredStation& stored) { return known.Read(number, stored); });
     // Interrupted while waiting: the job starts cancelled, so that no station is tried.
     bool cancelled = gInterrupted.load();
     if (cancelled) job.Cancel();

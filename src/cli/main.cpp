@@ -10,6 +10,7 @@
 #include "cli/FleetRunner.h"
 #include "app/SystemInit.h"
 #include "cli/DbCommand.h"
+#include "cli/ReadingsFlush.h"
 #include "pgstore/PgConnection.h"
 #include "stations/StationStore.h"
 
@@ -38,12 +39,15 @@ int main(int argc, char** argv) {
         }
         // The link's commands reach the stations of the chosen store.
         if (PgConnInfo(options->Store)) UseStationStore(OpenChosenStore(options->Store));
+        // The readings still queued for the database are written out before the runner ends.
         if (options->Fleet) {
             TFleetRunner fleet(*options, std::cout, std::cerr);
-            return fleet.Run();
+            const int code = fleet.Run();
+            return FlushReadingsOnExit(ProgramStore(), code, std::cerr);
         }
         TCommandRunner runner(*options, std::cout, std::cerr);
-        return runner.Run();
+        const int code = runner.Run();
+        return FlushReadingsOnExit(ProgramStore(), code, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "rtu-cli: " << e.what() << "\n";
         return kExitNoLink;

@@ -79,6 +79,19 @@ void TPgConnection::Reconnect() {
 TPgResult TPgConnection::Exec(const std::string& sql, const TParams& params) {
     // A connection the server dropped is opened again between transactions.
     if (!IsOk() && (!Conn_ || PQtransactionStatus(Conn_) != PQTRANS_INTRANS)) Reconnect();
+    // A server that went away while the connection was idle (a restart) is only noticed by the
+    // next statement: outside a transaction it is sent once more on a new connection.
+    const bool idle = PQtransactionStatus(Conn_) == PQTRANS_IDLE;
+    try {
+        return ExecOnce(sql, params);
+    } catch (const TCheckError&) {
+        if (!idle || IsOk()) throw;
+    }
+    Reconnect();
+    return ExecOnce(sql, params);
+}
+
+TPgResult TPgConnection::ExecOnce(const std::string& sql, const TParams& params) {
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);

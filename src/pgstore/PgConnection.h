@@ -55,6 +55,7 @@ public:
 
 private:
     void Reconnect();
+    TPgResult ExecOnce(const std::string& sql, const TParams& params);
 
     std::string ConnInfo_;
     pg_conn* Conn_ = nullptr;

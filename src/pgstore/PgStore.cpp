@@ -8,6 +8,8 @@
 #include <set>
 
 #include "pgstore/PgConnection.h"
+#include "pgstore/PgHistory.h"
+#include "pgstore/PgHistoryWriter.h"
 #include "pgstore/PgSchema.h"
 #include "platform/CheckError.h"
 #include "platform/Clock.h"
@@ -75,6 +77,8 @@ TIDataPg::TIDataPg(const std::string& connInfo, const std::string& folder,
     if (!version || *version == 0) RaiseError(kPgNotInitialised);
     if (*version < KnownPgSchema()) RaiseError(kPgOlderSchema);
     SchemaVersion_ = *version;
+    if (!NewerSchemaProblem(SchemaVersion_))
+        History_ = std::make_unique<TPgHistoryWriter>(connInfo, User_);
 }
 
 TIDataPg::~TIDataPg() = default;
@@ -439,4 +443,18 @@ std::vector<std::string> TIDataPg::ListPlaces() const {
 
 bool TIDataPg::ReadPlace(const std::string& number, double& longitude, double& latitude) const {
     return ReadPlaceOf(Places_, number, longitude, latitude);
+}
+
+void TIDataPg::RecordReading(const TStationReading& reading) {
+    if (History_) History_->Record(reading);
+}
+
+std::vector<TStationReading> TIDataPg::ReadHistory(int station, TReadingKind kind, TDateTime from,
+                                                   TDateTime to) const {
+    std::lock_guard lock(DbLock_);
+    return ReadReadings(*Db_, station, kind, from, to);
+}
+
+bool TIDataPg::FlushReadings(int timeoutMs) {
+    return !History_ || History_->Flush(timeoutMs);
 }

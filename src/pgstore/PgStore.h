@@ -18,6 +18,7 @@
 #include "stations/StationStore.h"
 
 class TPgConnection;
+class TPgHistoryWriter;
 class TPgResult;
 
 // The login name of this process's user, as the store records who changed what.
@@ -69,6 +70,15 @@ public:
     bool ReadPlace(const std::string& number, double& longitude,
                    double& latitude) const override;
 
+    // Readings go to their tables through a writer of their own (none in a database opened
+    // for reading only).
+    bool KeepsHistory() const override { return History_ != nullptr; }
+    void RecordReading(const TStationReading& reading) override;
+    std::vector<TStationReading> ReadHistory(int station, TReadingKind kind, TDateTime from,
+                                             TDateTime to) const override;
+    bool FlushReadings(int timeoutMs) override;
+    TPgHistoryWriter* HistoryWriter() const { return History_.get(); }
+
     // The schema version found when the store was opened.
     int SchemaVersion() const { return SchemaVersion_; }
 
@@ -98,4 +108,5 @@ private:
     mutable std::mutex LocalLock_;
     std::map<int, TRoute> Routes_;
     std::map<int, bool> Answered_;
+    std::unique_ptr<TPgHistoryWriter> History_;
 };

@@ -12,6 +12,7 @@
 #include "session/ReplyRecords.h"
 #include "session/Rtu6Class.h"
 #include "session/Rtu6Parameters.h"
+#include "session/StationReadings.h"
 #include "protocol/WireValues.h"
 #include "schedules/TimeTables.h"
 #include "schedules/WorkTable.h"
@@ -452,7 +453,9 @@ bool TRtu6::ParseReply(const TBytes& frame) {
     if (i < n) return true;
     const TBytes data = PayloadOf(n > 1 ? PendingPackets : frame);
     const std::uint16_t loops = Station ? Station->StreetLampMask() : 0;
-    return DecodeItem(TReply{*this, Records(), loops}, item, data);
+    if (!DecodeItem(TReply{*this, Records(), loops}, item, data)) return false;
+    HandReadingToStore(*this, Records(), item, data);
+    return true;
 }
 
 bool TRtu6::CollectPacket(const TBytes& frame, int item, int n, int i) {

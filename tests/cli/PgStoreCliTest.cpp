@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pgstore/PgSchema.h"
 #include "stations/udiTest.h"
 #include "support/ChildProcess.h"
 #include "support/ListeningPort.h"
@@ -49,10 +50,11 @@ TEST(PgStoreCli, AnUnmigratedDatabaseAsksForMigrateWhichMakesItUsable) {
 
     const RunResult migrated = Cli(connInfo, dir, {"db", "migrate"});
     ASSERT_EQ(migrated.ExitCode, 0) << migrated.Err;
-    EXPECT_EQ(migrated.Out, "数据库结构已升级到版本1.\n");
+    const std::string newest = std::to_string(KnownPgSchema());
+    EXPECT_EQ(migrated.Out, "数据库结构已升级到版本" + newest + ".\n");
     const RunResult again = Cli(connInfo, dir, {"db", "migrate"});
     ASSERT_EQ(again.ExitCode, 0) << again.Err;
-    EXPECT_EQ(again.Out, "数据库结构已是最新(版本1).\n");
+    EXPECT_EQ(again.Out, "数据库结构已是最新(版本" + newest + ").\n");
     EXPECT_EQ(Cli(connInfo, dir, {"stations", "list"}).ExitCode, 0);
 }
 

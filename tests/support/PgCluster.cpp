@@ -105,9 +105,17 @@ PgCluster::PgCluster() : BinDir_(FindBinDir()) {
     }
     Run(AsServerUser(Bin("initdb") + " -D " + Folder_ + "/data -U postgres -A trust -E UTF8 " +
                      "--locale=C.UTF-8 --no-sync"));
+    Start();
+}
+
+void PgCluster::Start() {
     Run(AsServerUser(Bin("pg_ctl") + " -D " + Folder_ + "/data -l " + Folder_ +
                      "/server.log -w -o \"-c listen_addresses='' -k " + Folder_ +
                      " -c fsync=off -c synchronous_commit=off -c full_page_writes=off\" start"));
+}
+
+void PgCluster::Stop() {
+    Run(AsServerUser(Bin("pg_ctl") + " -D " + Folder_ + "/data -m fast -w stop"));
 }
 
 PgCluster::~PgCluster() {

@@ -32,6 +32,11 @@ public:
 
     const std::string& Folder() const { return Folder_; }
 
+    // Stops the server (fast shutdown: the connections are cut) and starts it again, with
+    // the same databases.
+    void Stop();
+    void Start();
+
 private:
     PgCluster();
     std::string Bin(const char* program) const;

@@ -1,0 +1,175 @@
+#include "pgstore/PgHistory.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+#include "pgstore/PgConnection.h"
+
+namespace {
+
+constexpr int kParamsPerRow = 8;
+
+std::string Real(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string Hex(const TBytes& data) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text = "\\x";
+    for (char c : data) {
+        const auto b = static_cast<unsigned char>(c);
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+int HexDigit(char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+TBytes FromHex(const std::string& hex) {
+    TBytes data;
+    for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
+        data += static_cast<char>(HexDigit(hex[k]) << 4 | HexDigit(hex[k + 1]));
+    return data;
+}
+
+// Array literals: every name quoted, so that no character of it is taken for syntax.
+std::string NamesLiteral(const TStationReading& reading) {
+    std::string text = "{";
+    for (const auto& [name, value] : reading.Values) {
+        if (text.size() > 1) text += ',';
+        text += '"';
+        for (char c : name) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text + "}";
+}
+
+std::string NumbersLiteral(const TStationReading& reading) {
+    std::string text = "{";
+    for (const auto& [name, value] : reading.Values) {
+        if (text.size() > 1) text += ',';
+        text += value && std::isfinite(*value) ? Real(*value) : "NULL";
+    }
+    return text + "}";
+}
+
+void WriteTable(TPgConnection& db, TReadingKind kind,
+                const std::vector<const TStationReading*>& readings,
+                const std::string& operatorName) {
+    std::string sql = std::string("INSERT INTO ") + HistoryTable(kind) +
+                      " (station_id, device_id, received_at, operator, item, payload,"
+                      " value_names, value_numbers) VALUES ";
+    TPgConnection::TParams params;
+    params.reserve(readings.size() * kParamsPerRow);
+    for (std::size_t r = 0; r < readings.size(); ++r) {
+        const TStationReading& reading = *readings[r];
+        const std::string at = "$" + std::to_string(r * kParamsPerRow + 1);
+        auto p = [&](int k) { return "$" + std::to_string(r * kParamsPerRow + k); };
+        sql += (r ? ", (" : "(") + at + ", " + p(2) + ", to_timestamp(" + p(3) +
+               "::double precision), " + p(4) + ", " + p(5) + ", " + p(6) + "::bytea, " + p(7) +
+               "::text[], " + p(8) + "::double precision[])";
+        params.push_back(std::to_string(reading.Station));
+        params.push_back(reading.DeviceId);
+        params.push_back(Real(LocalTimeToEpoch(reading.Received)));
+        params.push_back(operatorName);
+        params.push_back(std::to_string(reading.Item));
+        params.push_back(Hex(reading.Data));
+        params.push_back(NamesLiteral(reading));
+        params.push_back(NumbersLiteral(reading));
+    }
+    db.Exec(sql, params);
+}
+
+}  // namespace
+
+const char* HistoryTable(TReadingKind kind) {
+    switch (kind) {
+        case TReadingKind::Status: return "status_history";
+        case TReadingKind::Energy: return "energy_history";
+        case TReadingKind::Lamps: return "lamp_history";
+        case TReadingKind::PlanCodes: return "plan_codes_history";
+        case TReadingKind::ClockSkew: return "clock_skew_history";
+    }
+    return "status_history";
+}
+
+double LocalTimeToEpoch(TDateTime t) {
+    const TDateParts date = DecodeDate(t);
+    const TTimeParts time = DecodeTime(t);
+    std::tm parts{};
+    parts.tm_year = date.Year - 1900;
+    parts.tm_mon = date.Month - 1;
+    parts.tm_mday = date.Day;
+    parts.tm_hour = time.Hour;
+    parts.tm_min = time.Minute;
+    parts.tm_sec = time.Second;
+    parts.tm_isdst = -1;
+    return static_cast<double>(std::mktime(&parts)) + time.MilliSecond / 1000.0;
+}
+
+TDateTime EpochToLocalTime(double seconds) {
+    double whole = std::floor(seconds);
+    auto ms = static_cast<int>(std::lround((seconds - whole) * 1000.0));
+    if (ms == 1000) {
+        whole += 1;
+        ms = 0;
+    }
+    const auto stamp = static_cast<std::time_t>(whole);
+    std::tm parts{};
+    localtime_r(&stamp, &parts);
+    return EncodeDateTime(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour,
+                          parts.tm_min, parts.tm_sec, ms);
+}
+
+void WriteReadings(TPgConnection& db, const std::vector<TStationReading>& readings,
+                   const std::string& operatorName) {
+    std::map<TReadingKind, std::vector<const TStationReading*>> byKind;
+    for (const TStationReading& reading : readings) byKind[reading.Kind].push_back(&reading);
+    db.Transact([&] {
+        for (const auto& [kind, rows] : byKind) WriteTable(db, kind, rows, operatorName);
+    });
+}
+
+std::vector<TStationReading> ReadReadings(TPgConnection& db, int station, TReadingKind kind,
+                                          TDateTime from, TDateTime to) {
+    // One row per value (a reading without values gives one row of NULLs), in the reading's
+    // order; the rows of one reading follow each other.
+    const TPgResult rows = db.Exec(
+        std::string("SELECT h.id, extract(epoch FROM h.received_at), h.device_id, h.item,"
+                    " encode(h.payload, 'hex'), v.name, v.number FROM ") +
+            HistoryTable(kind) +
+            " h LEFT JOIN LATERAL unnest(h.value_names, h.value_numbers) WITH ORDINALITY"
+            " AS v(name, number, k) ON true"
+            " WHERE h.station_id = $1 AND h.received_at BETWEEN to_timestamp($2::double precision)"
+            " AND to_timestamp($3::double precision) ORDER BY h.received_at, h.id, v.k",
+        {std::to_string(station), Real(LocalTimeToEpoch(from)), Real(LocalTimeToEpoch(to))});
+    std::vector<TStationReading> readings;
+    long long last = -1;
+    for (int row = 0; row < rows.Rows(); ++row) {
+        if (rows.Int(row, 0) != last) {
+            last = rows.Int(row, 0);
+            TStationReading& reading = readings.emplace_back();
+            reading.Kind = kind;
+            reading.Station = station;
+            reading.Received = EpochToLocalTime(rows.Real(row, 1));
+            reading.DeviceId = rows.Text(row, 2);
+            reading.Item = static_cast<int>(rows.Int(row, 3));
+            reading.Data = FromHex(rows.Text(row, 4));
+        }
+        if (rows.IsNull(row, 5)) continue;
+        std::optional<double> value;
+        if (!rows.IsNull(row, 6)) value = rows.Real(row, 6);
+        readings.back().Values.emplace_back(rows.Text(row, 5), value);
+    }
+    return readings;
+}

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kParamsPerRow = 8;
+constexpr TDateTime kUnixEpoch = 25569;  // 1970-01-01
 
 std::string Real(double value) {
     char text[40];
@@ -94,27 +95,32 @@ void WriteTable(TPgConnection& db, TReadingKind kind,
 
 const char* HistoryTable(TReadingKind kind) {
     switch (kind) {
-        case TReadingKind::Status: return "status_history";
-        case TReadingKind::Energy: return "energy_history";
-        case TReadingKind::Lamps: return "lamp_history";
-        case TReadingKind::PlanCodes: return "plan_codes_history";
-        case TReadingKind::ClockSkew: return "clock_skew_history";
+        case TReadingKind::Status:
+            return "status_history";
+        case TReadingKind::Energy:
+            return "energy_history";
+        case TReadingKind::Lamps:
+            return "lamp_history";
+        case TReadingKind::PlanCodes:
+            return "plan_codes_history";
+        case TReadingKind::ClockSkew:
+            return "clock_skew_history";
     }
     return "status_history";
 }
 
 double LocalTimeToEpoch(TDateTime t) {
-    const TDateParts date = DecodeDate(t);
-    const TTimeParts time = DecodeTime(t);
-    std::tm parts{};
-    parts.tm_year = date.Year - 1900;
-    parts.tm_mon = date.Month - 1;
-    parts.tm_mday = date.Day;
-    parts.tm_hour = time.Hour;
-    parts.tm_min = time.Minute;
-    parts.tm_sec = time.Second;
-    parts.tm_isdst = -1;
-    return static_cast<double>(std::mktime(&parts)) + time.MilliSecond / 1000.0;
+    // Without mktime, which re-reads the zone on every call (and so frees what another
+    // thread's call may be using): the local time taken as UTC, less the zone's offset there.
+    const double asUtc = (t - kUnixEpoch) * kSecondsPerDay;
+    const auto offsetAt = [](double seconds) {
+        const auto stamp = static_cast<std::time_t>(std::floor(seconds));
+        std::tm parts{};
+        localtime_r(&stamp, &parts);
+        return static_cast<double>(parts.tm_gmtoff);
+    };
+    const double guess = asUtc - offsetAt(asUtc);
+    return std::round((asUtc - offsetAt(guess)) * 1000.0) / 1000.0;
 }
 
 TDateTime EpochToLocalTime(double seconds) {

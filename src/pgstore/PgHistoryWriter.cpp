@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,9 @@ constexpr std::uint64_t kDropLogEvery = 1000;
 TPgHistoryWriter::TPgHistoryWriter(std::string connInfo, std::string operatorName,
                                    std::size_t bound)
     : ConnInfo_(std::move(connInfo)), Operator_(std::move(operatorName)), Bound_(bound) {
+    // The zone is read here, before the writer's first local time: the writer's reads of it
+    // then allocate nothing.
+    tzset();
     Thread_ = std::thread([this] { Run(); });
 }
 
@@ -103,8 +107,8 @@ std::size_t TPgHistoryWriter::Abandon() {
         DropInFlight_ = InFlight_ > 0;
         Stats_.Abandoned += given;
     }
-    if (given) LogError("History", "Abandon readings", std::to_string(given) + " readings",
-                        "not written");
+    if (given)
+        LogError("History", "Abandon readings", std::to_string(given) + " readings", "not written");
     return given;
 }
 
@@ -170,7 +174,8 @@ void TPgHistoryWriter::Run() {
             retryMs = kFirstRetryMs;
             continue;
         }
-        Wake_.wait_for(lock, std::chrono::milliseconds(retryMs), [this] { return Stop_ || Hurry_; });
+        Wake_.wait_for(lock, std::chrono::milliseconds(retryMs),
+                       [this] { return Stop_ || Hurry_; });
         retryMs = std::min(retryMs * 2, kLongestRetryMs);
     }
 }

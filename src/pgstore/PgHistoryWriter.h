@@ -23,8 +23,8 @@ public:
     struct TStats {
         std::uint64_t Recorded = 0;  // taken into the queue
         std::uint64_t Written = 0;
-        std::uint64_t Dropped = 0;   // found the queue full
-        std::uint64_t Abandoned = 0; // given up by Abandon
+        std::uint64_t Dropped = 0;         // found the queue full
+        std::uint64_t Abandoned = 0;       // given up by Abandon
         std::int64_t LongestRecordNs = 0;  // the longest time a caller spent in Record
     };
 

@@ -87,10 +87,9 @@ std::optional<TStationReading> ReadingOfReply(const TRtu6& session, const TReply
             break;
         case Item::RtuClock:
             reading.Kind = TReadingKind::ClockSkew;
-            reading.Values = {
-                {"时钟偏差(s)",
-                 static_cast<double>(MilliSecondsFrom(records.PlanStatus.RtuClock, received)) /
-                     1000.0}};
+            reading.Values = {{"时钟偏差(s)", static_cast<double>(MilliSecondsFrom(
+                                                  records.PlanStatus.RtuClock, received)) /
+                                                  1000.0}};
             break;
         default:
             return std::nullopt;

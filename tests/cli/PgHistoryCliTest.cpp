@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <sstream>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,8 +44,9 @@ namespace {
 // A city of simulated terminals, its station list imported into the database.
 std::vector<std::string> ImportedCity(const TempDir& dir, const std::string& store, int cabinets,
                                       std::vector<std::string> options = {}) {
-    std::vector<std::string> city = {"--terminals", std::to_string(cabinets),
-                                     "--first-device-id", "13500000001", "--addresses", "1..3"};
+    std::vector<std::string> city = {"--terminals",       std::to_string(cabinets),
+                                     "--first-device-id", "13500000001",
+                                     "--addresses",       "1..3"};
     std::vector<std::string> exportArgs = {RTU_SIM_PATH};
     exportArgs.insert(exportArgs.end(), city.begin(), city.end());
     exportArgs.insert(exportArgs.end(), {"--export-stations", dir / "city.csv"});
@@ -62,8 +63,8 @@ std::vector<std::string> ImportedCity(const TempDir& dir, const std::string& sto
 RunResult FleetRun(const TempDir& dir, const std::string& store,
                    const std::vector<std::string>& city, std::vector<std::string> words) {
     std::vector<std::string> args = {RTU_CLI_PATH, "--store", store, "--data-dir", dir.Path(),
-                                     "--remote", "--port", "0", "--send-gap", "0", "fleet",
-                                     "--wait", "60"};
+                                     "--remote",   "--port",  "0",   "--send-gap", "0",
+                                     "fleet",      "--wait",  "60"};
     args.insert(args.end(), words.begin(), words.end());
     std::unique_ptr<ChildProcess> sim;
     return RunToEnd(args, kGuardMs, [&](const std::string& err) {
@@ -111,8 +112,7 @@ TEST(PgHistoryCli, AServerOutageDuringAFleetReadLosesNoReading) {
     ASSERT_EQ(run.ExitCode, 0) << run.Err << run.Out;
     EXPECT_NE(run.Out.find("\"verified\":" + std::to_string(kCabinets)), std::string::npos)
         << run.Out;
-    EXPECT_EQ(Count(connInfo, "SELECT count(DISTINCT station_id) FROM status_history"),
-              kCabinets);
+    EXPECT_EQ(Count(connInfo, "SELECT count(DISTINCT station_id) FROM status_history"), kCabinets);
 }
 
 TEST(PgHistoryCli, AFleetStatusReadLeavesOneRowPerCabinetWithItsStationAndTerminal) {
@@ -130,8 +130,8 @@ TEST(PgHistoryCli, AFleetStatusReadLeavesOneRowPerCabinetWithItsStationAndTermin
     EXPECT_EQ(Sql(connInfo,
                   "SELECT count(DISTINCT h.station_id) FROM status_history h JOIN stations s"
                   " ON s.number = h.station_id AND s.phone_number = h.device_id"
-                  " WHERE h.item = 113 AND h.operator = '" + LoginName() +
-                      "' AND array_length(h.value_names, 1) > 0"),
+                  " WHERE h.item = 113 AND h.operator = '" +
+                      LoginName() + "' AND array_length(h.value_names, 1) > 0"),
               std::to_string(kCabinets) + "\n");
     EXPECT_EQ(Sql(connInfo, "SELECT count(*) FROM energy_history"), "0\n");
 }

@@ -40,7 +40,9 @@ protected:
     std::string Sql(const std::string& sql) const {
         return PgCluster::Shared().Sql(PgCluster::DatabaseOf(connInfo_), sql);
     }
-    int Rows(const char* table) const { return std::stoi(Sql(std::string("SELECT count(*) FROM ") + table)); }
+    int Rows(const char* table) const {
+        return std::stoi(Sql(std::string("SELECT count(*) FROM ") + table));
+    }
 };
 
 const TDateTime kDay = EncodeDateTime(2026, 12, 13, 0, 0, 0);
@@ -55,7 +57,8 @@ TEST_F(PgHistoryTest, ReadingsReadBackPerStationKindAndDates) {
     store_.RecordReading(Reading(TReadingKind::Status, 2, kDay + 0.5, 1));
     store_.RecordReading(Reading(TReadingKind::Energy, 1, kDay + 0.5, 2));
     store_.RecordReading(Reading(TReadingKind::Status, 1, kDay + 1.5, 3));  // the next day
-    TStationReading odd = Reading(TReadingKind::ClockSkew, 1, EncodeDateTime(2026, 12, 13, 8, 0, 0, 123), -7);
+    TStationReading odd =
+        Reading(TReadingKind::ClockSkew, 1, EncodeDateTime(2026, 12, 13, 8, 0, 0, 123), -7);
     odd.Values = {{"a,\"b\"{c}\\", -7.0}, {"NULL", std::nullopt}};
     odd.DeviceId.clear();
     store_.RecordReading(odd);
@@ -140,8 +143,7 @@ TEST_F(PgHistoryTest, BeyondTheQueueBoundReadingsAreCountedNotWaitedFor) {
 TEST(PgHistoryWriter, UnwrittenReadingsCanBeGivenUp) {
     TempDir dir;
     TPgHistoryWriter writer("host=" + dir.Path() + " dbname=x connect_timeout=5", "zhang");
-    for (int k = 0; k < 20; ++k)
-        writer.Record(Reading(TReadingKind::Status, 1, kDay, k));
+    for (int k = 0; k < 20; ++k) writer.Record(Reading(TReadingKind::Status, 1, kDay, k));
     EXPECT_FALSE(writer.Flush(200));
     EXPECT_EQ(writer.Abandon(), 20u);
     EXPECT_EQ(writer.Unwritten(), 0u);
@@ -150,7 +152,8 @@ TEST(PgHistoryWriter, UnwrittenReadingsCanBeGivenUp) {
 }
 
 TEST(PgHistoryTimes, LocalTimesSurviveTheRoundTrip) {
-    for (TDateTime t : {EncodeDateTime(2026, 1, 1, 0, 0, 0), EncodeDateTime(2026, 7, 1, 23, 59, 59, 999),
-                        EncodeDateTime(2030, 2, 28, 12, 30, 0, 1)})
+    for (TDateTime t :
+         {EncodeDateTime(2026, 1, 1, 0, 0, 0), EncodeDateTime(2026, 7, 1, 23, 59, 59, 999),
+          EncodeDateTime(2030, 2, 28, 12, 30, 0, 1)})
         EXPECT_EQ(EpochToLocalTime(LocalTimeToEpoch(t)), t) << DateTimeToText(t);
 }

@@ -71,9 +71,8 @@ protected:
 
     TRtu6& Session() { return *StationSession_.Rtu(1); }
     bool Parse(int item, const TBytes& data) {
-        const TBytes stamp = Session().HasTimeStamp()
-                                 ? testing_frames::BcdStamp(2025, 3, 5, 9, 59, 58)
-                                 : TBytes();
+        const TBytes stamp =
+            Session().HasTimeStamp() ? testing_frames::BcdStamp(2025, 3, 5, 9, 59, 58) : TBytes();
         return Session().ParseReply(
             ControllerReply(Session().AddressBytes(), Frame::kReadKind, item, stamp, 1, 1, data));
     }
@@ -140,21 +139,38 @@ TEST_F(ReadingHandOff, EachReadingItemGivesItsKindAndValues) {
         std::vector<std::pair<std::string, std::optional<double>>> Some;  // among the values
     };
     const std::vector<TCase> cases = {
-        {"EnergyWithAMeterWithoutReading", Item::Energy, Hex("03 18" + kMeter2007 + kNoMeter + kMeter2007),
+        {"EnergyWithAMeterWithoutReading",
+         Item::Energy,
+         Hex("03 18" + kMeter2007 + kNoMeter + kMeter2007),
          TReadingKind::Energy,
-         {{"电表1电能(kWh)", 234567.89}, {"电表2电能(kWh)", std::nullopt}, {"电表3电能(kWh)", 234567.89}}},
-        {"SingleLamps", Item::LcuStatus, Hex("02 05 11 07 22"), TReadingKind::Lamps,
+         {{"电表1电能(kWh)", 234567.89},
+          {"电表2电能(kWh)", std::nullopt},
+          {"电表3电能(kWh)", 234567.89}}},
+        {"SingleLamps",
+         Item::LcuStatus,
+         Hex("02 05 11 07 22"),
+         TReadingKind::Lamps,
          {{"单灯5状态", 0x11}, {"单灯7状态", 0x22}}},
-        {"PlanCheckCodes", Item::RtuTime,
+        {"PlanCheckCodes",
+         Item::RtuTime,
          Hex("20 14 03 05 18 30 05 03 02 02 41 0C 1A 2B 00 00 00 05 FF 01 06 00 10 12 AB CD "
              "01 02 03 04 05 06 07 FB 0A"),
          TReadingKind::PlanCodes,
-         {{"普通方案长度", 12}, {"普通方案校验码", 0x1A2B}, {"节日方案校验码", 0xFF01},
-          {"临时开关灯设置表校验码", 0xABCD}, {"当前方案", 1}}},
-        {"WorkTable", Item::WorkTable, Hex("01 01 99 05 00 01 00"), TReadingKind::PlanCodes,
+         {{"普通方案长度", 12},
+          {"普通方案校验码", 0x1A2B},
+          {"节日方案校验码", 0xFF01},
+          {"临时开关灯设置表校验码", 0xABCD},
+          {"当前方案", 1}}},
+        {"WorkTable",
+         Item::WorkTable,
+         Hex("01 01 99 05 00 01 00"),
+         TReadingKind::PlanCodes,
          {{"时间点数", 1}}},
         // The controller's clock is 90 s behind the PC's.
-        {"ClockSkew", Item::RtuClock, Hex("20 25 03 05 09 58 30 03"), TReadingKind::ClockSkew,
+        {"ClockSkew",
+         Item::RtuClock,
+         Hex("20 25 03 05 09 58 30 03"),
+         TReadingKind::ClockSkew,
          {{"时钟偏差(s)", -90}}},
     };
     for (const TCase& c : cases) {

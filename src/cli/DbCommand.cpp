@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <unordered_set>
 
 #include "base/Paths.h"
 #include "cli/CommandRunner.h"
@@ -13,27 +14,51 @@
 
 namespace {
 
-bool SameStation(const TStoredStation& a, const TStoredStation& b) {
-    return a.Name == b.Name && a.LinkKind == b.LinkKind && a.RtuAddress == b.RtuAddress &&
-           a.PhoneNumber == b.PhoneNumber && a.LoopsMask == b.LoopsMask && a.Group == b.Group;
+// What both stores keep of a station, to know one the target holds already.
+std::string StationKey(const TStoredStation& s) {
+    return s.Name + '\n' + std::to_string(s.LinkKind) + '\n' + std::to_string(s.RtuAddress) + '\n' +
+           s.PhoneNumber + '\n' + std::to_string(s.LoopsMask) + '\n' + s.Group;
 }
 
-// Copies what `to` lacks; the exit code.
+// Copies what `to` lacks; the exit code. Each station is checked against what `to` holds and
+// the stations copied before it, as one add after the other would check it, and those that
+// pass are added in one write: a store of thousands is not read again for every station.
 int Copy(const TStationStore& from, TStationStore& to, std::ostream& out, std::ostream& err) {
-    std::vector<std::pair<int, TStoredStation>> there = to.ReadAllStations();
-    int added = 0, kept = 0, refused = 0;
+    std::unordered_set<std::string> held;
+    TClashIndex clashes;
+    for (const auto& [number, station] : to.ReadAllStations()) {
+        held.insert(StationKey(station));
+        clashes.Add(station, number);
+    }
+    int kept = 0, refused = 0;
+    std::vector<TStoredStation> copies;
+    const auto refuse = [&](int number, const TStoredStation& station) {
+        ++refused;
+        err << "rtu-cli: 控制柜" << number << " \"" << station.Name
+            << "\" 与目标中已有的控制柜冲突, 未复制.\n";
+    };
+    std::vector<int> copiedNumbers;
     for (const auto& [number, station] : from.ReadAllStations()) {
-        const bool held = std::any_of(there.begin(), there.end(), [&](const auto& other) {
-            return SameStation(other.second, station);
-        });
-        if (held) {
+        if (held.contains(StationKey(station))) {
             ++kept;
-        } else if (to.AddStation(station) != 0) {
-            ++added;
+        } else if (clashes.Find(station)) {
+            refuse(number, station);
         } else {
-            ++refused;
-            err << "rtu-cli: 控制柜" << number << " \"" << station.Name
-                << "\" 与目标中已有的控制柜冲突, 未复制.\n";
+            clashes.Add(station, number);
+            copies.push_back(station);
+            copiedNumbers.push_back(number);
+        }
+    }
+    int added = 0;
+    if (to.AddStations(copies, false).empty()) {
+        added = static_cast<int>(copies.size());
+    } else {
+        // Another writer came between: one at a time, each against what is stored by then.
+        for (std::size_t k = 0; k < copies.size(); ++k) {
+            if (to.AddStation(copies[k]) != 0)
+                ++added;
+            else
+                refuse(copiedNumbers[k], copies[k]);
         }
     }
     int schedules = 0;

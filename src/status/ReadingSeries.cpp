@@ -1,7 +1,10 @@
 #include "status/ReadingSeries.h"
 
 #include <algorithm>
+#include <charconv>
+#include <map>
 
+#include "stations/StationReading.h"
 #include "status/Rtu6Status.h"
 #include "status/StatusHistory.h"
 
@@ -9,6 +12,56 @@ namespace {
 
 std::string PhaseName(int phase) {
     return std::string(1, static_cast<char>('A' + phase - 1)) + "相";
+}
+
+void SortByTime(TReadingTable& table) {
+    std::stable_sort(table.Rows.begin(), table.Rows.end(),
+                     [](const TReadingRow& a, const TReadingRow& b) { return a.Time < b.Time; });
+}
+
+// The voltages of phases A, B, C, then their currents, without rows.
+TReadingTable PhaseTable() {
+    TReadingTable table;
+    for (int phase = 1; phase <= kPhases; ++phase)
+        table.AddColumn(VoltageColumn(phase), kVoltDecimals);
+    for (int phase = 1; phase <= kPhases; ++phase)
+        table.AddColumn(CurrentColumn(phase), kAmpereDecimals);
+    return table;
+}
+
+// The table's columns of the stored readings, by name.
+void FillFromReadings(TReadingTable& table, const std::vector<TStationReading>& readings) {
+    std::map<std::string, size_t> columns;
+    for (size_t c = 0; c < table.Columns.size(); ++c) columns.emplace(table.Columns[c], c);
+    for (const TStationReading& reading : readings) {
+        TReadingRow row{reading.Received, std::vector<std::optional<double>>(columns.size())};
+        bool any = false;
+        for (const auto& [name, value] : reading.Values) {
+            const auto column = columns.find(name);
+            if (column == columns.end() || !value) continue;
+            row.Values[column->second] = value;
+            any = true;
+        }
+        if (any) table.Rows.push_back(std::move(row));
+    }
+    SortByTime(table);
+}
+
+// The meter a column name of MeterColumn's names; 0 for another name. A status record counts
+// its meters in one byte.
+int MeterOfColumn(const std::string& name) {
+    static const std::string head = "电表", tail = "电能(kWh)";
+    if (name.size() <= head.size() + tail.size() || !name.starts_with(head) ||
+        !name.ends_with(tail))
+        return 0;
+    const char* first = name.data() + head.size();
+    const char* last = name.data() + name.size() - tail.size();
+    int meter = 0;
+    const auto [end, error] = std::from_chars(first, last, meter);
+    return error == std::errc() && end == last && meter >= 1 && meter <= 255 &&
+                   name == MeterColumn(meter)
+               ? meter
+               : 0;
 }
 
 }  // namespace
@@ -40,11 +93,7 @@ TReadingSeries ColumnSeries(const TReadingTable& table, size_t column) {
 }
 
 TReadingTable HistoryTable(const TRtu6StatusList& history) {
-    TReadingTable table;
-    for (int phase = 1; phase <= kPhases; ++phase)
-        table.AddColumn(VoltageColumn(phase), kVoltDecimals);
-    for (int phase = 1; phase <= kPhases; ++phase)
-        table.AddColumn(CurrentColumn(phase), kAmpereDecimals);
+    TReadingTable table = PhaseTable();
     for (int i = 1; i <= history.Count(); ++i) {
         const THistoryRecord record = history.Get(i);
         if (record.Time == 0) continue;
@@ -55,8 +104,25 @@ TReadingTable HistoryTable(const TRtu6StatusList& history) {
     }
     // The controller sends its records oldest first; a set that came otherwise still draws
     // as a line, not a zigzag.
-    std::stable_sort(table.Rows.begin(), table.Rows.end(),
-                     [](const TReadingRow& a, const TReadingRow& b) { return a.Time < b.Time; });
+    SortByTime(table);
+    return table;
+}
+
+TReadingTable StoredStatusTable(const std::vector<TStationReading>& readings) {
+    TReadingTable table = PhaseTable();
+    FillFromReadings(table, readings);
+    return table;
+}
+
+TReadingTable StoredEnergyTable(const std::vector<TStationReading>& readings) {
+    int meters = 0;
+    for (const TStationReading& reading : readings)
+        for (const auto& [name, value] : reading.Values)
+            if (value) meters = std::max(meters, MeterOfColumn(name));
+    TReadingTable table;
+    for (int meter = 1; meter <= meters; ++meter)
+        table.AddColumn(MeterColumn(meter), kEnergyDecimals);
+    FillFromReadings(table, readings);
     return table;
 }
 

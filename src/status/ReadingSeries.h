@@ -11,6 +11,7 @@
 
 class TRtu6StatusList;
 class TRtu6Status;
+struct TStationReading;
 
 // A reading table: named columns with their units, one row per moment; a value a row lacks
 // is empty.
@@ -59,6 +60,14 @@ private:
     TReadingTable Table_;
     std::string Controller_;
 };
+
+// The readings a store kept, as the charts show them. A value is found by its column's name
+// ("A相电压(V)", "电表1电能(kWh)"); a reading that gives none of the table's values adds no
+// row, and the rows go oldest first.
+// The status readings: the phase voltages and currents, as in HistoryTable.
+TReadingTable StoredStatusTable(const std::vector<TStationReading>& readings);
+// The energy readings: one column per meter up to the highest meter number given.
+TReadingTable StoredEnergyTable(const std::vector<TStationReading>& readings);
 
 // What the controller resolves: volts to 0.1, amperes and kWh to 0.01.
 inline constexpr int kVoltDecimals = 1;

@@ -3,6 +3,7 @@
 #include <QDateEdit>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
@@ -15,14 +16,16 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "base/Logs.h"
 #include "app/SystemInit.h"
+#include "base/Logs.h"
 #include "base/UserDialogs.h"
 #include "platform/CheckError.h"
 #include "platform/Clock.h"
 #include "protocol/Catalogue.h"
 #include "session/Rtu6Class.h"
+#include "stations/Station6Class.h"
 #include "stations/StationBase.h"
+#include "stations/StationStore.h"
 #include "status/ReadingsCsv.h"
 #include "status/Rtu6Status.h"
 #include "status/StatusRequests.h"
@@ -34,6 +37,31 @@
 namespace {
 
 constexpr int kCountWidth = 40;
+constexpr int kStoredHistoryDays = 30;
+constexpr const char* kHistoryTitle = "历史电压电流";
+constexpr const char* kEnergyTitle = "本次读取的电表电能";
+constexpr const char* kChooseStation = "请先选择控制柜.";
+
+// The store's readings of [From, To], whole days, as the charts' titles name them.
+struct TDayRange {
+    TDateTime From = 0, To = 0;
+    std::string Text;
+};
+
+TDayRange DayRange(const QDate& first, const QDate& last) {
+    RaiseIf(first > last, "开始日期不能晚于结束日期.");
+    TDayRange range;
+    range.From = FromQDateTime(first.startOfDay());
+    range.To = FromQDateTime(last.endOfDay());
+    range.Text = S(first.toString("yyyy-MM-dd")) + " 至 " + S(last.toString("yyyy-MM-dd"));
+    return range;
+}
+
+// The store, when it keeps the readings it is handed.
+TStationStore* HistoryStore() {
+    TStationStore* store = ProgramStore();
+    return store && store->KeepsHistory() ? store : nullptr;
+}
 
 // The controller the meter readings come from: the station and the address.
 std::string ControllerKey() {
@@ -72,6 +100,17 @@ TReadDataPage::TReadDataPage(QWidget* parent)
         {Item::Energy, [this] { ShowEnergy(); }},
         {Item::History, [this] { ShowHistory(); }},
     });
+}
+
+// What a read of the store brought, made into the charts' tables on the reading thread.
+struct TReadDataPage::TStoredReadings {
+    std::string Range;
+    TReadingTable Status, Energy;
+    std::string Error;  // the read failed: what went wrong
+};
+
+TReadDataPage::~TReadDataPage() {
+    WaitForStoreRead();
 }
 
 void TReadDataPage::BuildLayout() {
@@ -125,7 +164,8 @@ QWidget* TReadDataPage::BuildReadings() {
         return MakeFleetCommand("energy", std::nullopt, error);
     });
     layout->addLayout(
-        CaptionRow("电表数据:", {NamedButton("读取", page, "btnReceiveWattHour"), allEnergy}), 4, 1);
+        CaptionRow("电表数据:", {NamedButton("读取", page, "btnReceiveWattHour"), allEnergy}), 4,
+        1);
     layout->addWidget(memWattHour, 5, 1);
     layout->setColumnStretch(0, 3);
     layout->setColumnStretch(1, 2);
@@ -137,11 +177,27 @@ QWidget* TReadDataPage::BuildReadings() {
 
 QWidget* TReadDataPage::BuildCharts() {
     auto* page = new QWidget(this);
-    chtHistory = new TReadingsChart(page, "chtHistory", "历史电压电流", {"电压(V)", "电流(A)"},
+    chtHistory = new TReadingsChart(page, "chtHistory", kHistoryTitle, {"电压(V)", "电流(A)"},
                                     [](size_t column) { return column < kPhases ? 0 : 1; });
-    chtEnergy = new TReadingsChart(page, "chtEnergy", "本次读取的电表电能", {"电能(kWh)"},
+    chtEnergy = new TReadingsChart(page, "chtEnergy", kEnergyTitle, {"电能(kWh)"},
                                    [](size_t) { return 0; });
+    dtpHistoryFrom = Named(new QDateEdit(page), "dtpHistoryFrom");
+    dtpHistoryTo = Named(new QDateEdit(page), "dtpHistoryTo");
+    for (QDateEdit* edit : {dtpHistoryFrom, dtpHistoryTo}) {
+        edit->setDisplayFormat("yyyy-MM-dd");
+        edit->setCalendarPopup(true);
+    }
+    btnReadStoreHistory = NamedButton("从数据库读取", page, "btnReadStoreHistory");
+    // Shown only with a store that keeps the readings (it is chosen at the window's start).
+    StoreHistoryRow_ = new QWidget(page);
+    auto* storeRow = CaptionRow(
+        "数据库中的记录:",
+        {new QLabel("从"), dtpHistoryFrom, new QLabel("至"), dtpHistoryTo, btnReadStoreHistory});
+    storeRow->setContentsMargins(0, 0, 0, 0);
+    StoreHistoryRow_->setLayout(storeRow);
+    StoreHistoryRow_->hide();
     auto* layout = new QVBoxLayout(page);
+    layout->addWidget(StoreHistoryRow_);
     layout->addLayout(
         CaptionRow("历史电压数据:", {NamedButton("导出CSV...", page, "btnExportHistoryCsv")}));
     layout->addWidget(chtHistory, 3);
@@ -167,8 +223,72 @@ void TReadDataPage::BindButtons() {
             [this] { RunGuarded([this] { OpenDataLog(); }); });
     connect(button("btnExportHistoryCsv"), &QPushButton::clicked, this,
             [this] { RunGuarded([this] { ExportCsv(History_, "历史电压数据.csv"); }); });
-    connect(button("btnExportEnergyCsv"), &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { ExportCsv(Energy_.Table(), "电表数据.csv"); }); });
+    connect(button("btnExportEnergyCsv"), &QPushButton::clicked, this, [this] {
+        RunGuarded([this] {
+            ExportCsv(StoredEnergy_ ? *StoredEnergy_ : Energy_.Table(), "电表数据.csv");
+        });
+    });
+    connect(btnReadStoreHistory, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ReadStoredHistory(); }); });
+}
+
+void TReadDataPage::showEvent(QShowEvent* event) {
+    TRtuPage::showEvent(event);
+    StoreHistoryRow_->setVisible(HistoryStore() != nullptr);
+}
+
+bool TReadDataPage::eventFilter(QObject* watched, QEvent* event) {
+    // The window frees the store when it goes, before its pages.
+    if (event->type() == QEvent::Close) WaitForStoreRead();
+    return TRtuPage::eventFilter(watched, event);
+}
+
+void TReadDataPage::WaitForStoreRead() {
+    if (StoreRead_.joinable()) StoreRead_.join();
+}
+
+void TReadDataPage::ReadStoredHistory() {
+    TStationStore* store = HistoryStore();
+    const TStation6Test* station = CurrentStation();
+    if (store == nullptr || StoreRead_.joinable()) return;
+    const TDayRange range = DayRange(dtpHistoryFrom->date(), dtpHistoryTo->date());
+    const int number = station ? station->StationId() : 0;
+    window()->installEventFilter(this);
+    btnReadStoreHistory->setEnabled(false);
+    StoreRead_ = std::thread([this, store, number, range] {
+        TStoredReadings readings;
+        try {
+            TStoredStation stored;
+            if (!store->ReadStation(number, stored)) RaiseError(kChooseStation);
+            readings.Range = stored.Name + ", " + range.Text;
+            readings.Status = StoredStatusTable(
+                store->ReadHistory(number, TReadingKind::Status, range.From, range.To));
+            readings.Energy = StoredEnergyTable(
+                store->ReadHistory(number, TReadingKind::Energy, range.From, range.To));
+        } catch (const TCheckError& e) {
+            readings.Error = e.what();
+        } catch (const std::exception&) {
+            readings.Error = kStoreUnusableMessage;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, readings = std::move(readings)] { ShowStoredHistory(readings); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TReadDataPage::ShowStoredHistory(const TStoredReadings& readings) {
+    WaitForStoreRead();
+    btnReadStoreHistory->setEnabled(true);
+    if (!readings.Error.empty()) {
+        Dialogs().ShowMessage(readings.Error);
+        return;
+    }
+    History_ = readings.Status;
+    StoredEnergy_ = readings.Energy;
+    chtHistory->chart()->setTitle(Q("数据库中的历史电压电流: " + readings.Range));
+    chtEnergy->chart()->setTitle(Q("数据库中的电表电能: " + readings.Range));
+    chtHistory->Show(History_);
+    chtEnergy->Show(*StoredEnergy_);
 }
 
 void TReadDataPage::ResetForFirstShow() {
@@ -177,8 +297,11 @@ void TReadDataPage::ResetForFirstShow() {
     const QDateTime now = ToQDateTime(Now());
     dtpStatusListDate->setDate(now.date());
     dtpStatusListTime->setTime(now.time());
+    dtpHistoryFrom->setDate(now.date().addDays(-kStoredHistoryDays));
+    dtpHistoryTo->setDate(now.date());
     History_ = {};
     Energy_.Clear();
+    StoredEnergy_.reset();
     chtHistory->Show(History_);
     chtEnergy->Show(Energy_.Table());
 }
@@ -195,6 +318,8 @@ void TReadDataPage::ShowEnergy() {
     const TRtu6Status& status = CurrentStatus();
     memWattHour->setPlainText(MemoText(status.EnergyText()));
     Energy_.Add(ControllerKey(), status.Updated, status);
+    StoredEnergy_.reset();
+    chtEnergy->chart()->setTitle(kEnergyTitle);
     chtEnergy->Show(Energy_.Table());
 }
 
@@ -207,6 +332,7 @@ void TReadDataPage::ShowHistory() {
     // The newest record in view from its time stamp on, not scrolled to its line's end.
     memStatusList->moveCursor(QTextCursor::StartOfLine);
     History_ = HistoryTable(CurrentStatus().History);
+    chtHistory->chart()->setTitle(kHistoryTitle);
     chtHistory->Show(History_);
 }
 

@@ -16,6 +16,7 @@ namespace {
 // An axis over a single moment or a single value still needs some width.
 constexpr double kLonePointMinutes = 30;
 constexpr double kLoneValueMargin = 1;
+constexpr qsizetype kMarkedPoints = 500;
 
 // The voltages of the phases in their usual colours (A yellow, B green, C red), the currents
 // and further lines in colours of their own: the legend shows a line's colour only, so two
@@ -75,12 +76,18 @@ void TReadingsChart::Show(const TReadingTable& table) {
         auto* line = new QLineSeries;
         line->setName(Q(table.Columns[c]));
         line->setPen(LinePen(c, axis));
-        line->setPointsVisible(true);  // a single read is still seen
-        for (const TReadingPoint& p : ColumnSeries(table, c)) {
-            line->append(static_cast<qreal>(AxisMs(p.Time)), p.Value);
+        const TReadingSeries series = ColumnSeries(table, c);
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(series.size()));
+        for (const TReadingPoint& p : series) {
+            points.append(QPointF(static_cast<qreal>(AxisMs(p.Time)), p.Value));
             lows[axis] = std::min(lows[axis], p.Value);
             highs[axis] = std::max(highs[axis], p.Value);
         }
+        // A single read is still seen; a month of reads a minute apart is a line, and a
+        // marker for each of its points would only slow the drawing.
+        line->setPointsVisible(points.size() <= kMarkedPoints);
+        line->replace(points);  // in one go: a signal per appended point adds up
         chart->addSeries(line);
         line->attachAxis(TimeAxis_);
         line->attachAxis(ValueAxes_[axis]);

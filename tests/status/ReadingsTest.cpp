@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/CheckError.h"
+#include "stations/StationReading.h"
 #include "status/ReadingSeries.h"
 #include "status/ReadingsCsv.h"
 #include "status/Rtu6Status.h"
@@ -112,6 +113,85 @@ TEST(Readings, EnergyReadingsGrowPerReadAndLeaveGapsForMetersWithoutReading) {
     ASSERT_EQ(readings.Table().Rows.size(), 1u);
     EXPECT_EQ(readings.Table().Columns, (std::vector<std::string>{"电表1电能(kWh)"}));
     EXPECT_EQ(readings.Table().Rows[0].Values, (TValues{0.01}));
+}
+
+TStationReading Stored(TReadingKind kind, TDateTime received,
+                       std::vector<std::pair<std::string, std::optional<double>>> values) {
+    TStationReading reading;
+    reading.Kind = kind;
+    reading.Station = 3;
+    reading.Received = received;
+    reading.Values = std::move(values);
+    return reading;
+}
+
+// The store's status readings by name: each phase value in its column whatever the order of
+// the names, an empty value left empty, names of other values passed over, a reading without
+// any phase value no row, the rows oldest first.
+TEST(Readings, StoredStatusReadingsFillThePhaseColumnsByName) {
+    const TDateTime at = EncodeDateTime(2026, 11, 20, 19, 0, 0);
+    const TReadingTable table = StoredStatusTable({
+        Stored(TReadingKind::Status, at + 1.0 / 24,
+               {{"C相电流(A)", 1.25},
+                {"A相电压(V)", 221.4},
+                {"B相电压(V)", std::nullopt},
+                {"光照度(lx)", 12.0}}),
+        Stored(TReadingKind::Status, at,
+               {{"A相电压(V)", 219.9},
+                {"B相电压(V)", 220.1},
+                {"C相电压(V)", 0.0},
+                {"A相电流(A)", 2.5},
+                {"B相电流(A)", 2.25},
+                {"C相电流(A)", 0.0}}),
+        Stored(TReadingKind::Status, at + 2.0 / 24,
+               {{"光照度(lx)", 3.0}, {"A相电压(V)", std::nullopt}}),
+    });
+    EXPECT_EQ(table.Columns, HistoryTable(TRtu6StatusList()).Columns);
+    EXPECT_EQ(table.Decimals, (std::vector<int>{1, 1, 1, 2, 2, 2}));
+    ASSERT_EQ(table.Rows.size(), 2u);
+    EXPECT_EQ(table.Rows[0].Time, at);
+    EXPECT_EQ(table.Rows[0].Values, (TValues{219.9, 220.1, 0.0, 2.5, 2.25, 0.0}))
+        << "a lost phase stays in as 0";
+    EXPECT_EQ(table.Rows[1].Time, at + 1.0 / 24);
+    EXPECT_EQ(table.Rows[1].Values,
+              (TValues{221.4, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1.25}));
+    EXPECT_TRUE(StoredStatusTable({}).Rows.empty());
+}
+
+// The meters are numbered by name up to the highest one given; a name that only looks like
+// a meter's adds no column.
+TEST(Readings, StoredEnergyReadingsHaveAColumnPerMeterUpToTheHighestNamed) {
+    const TDateTime at = EncodeDateTime(2026, 11, 20, 19, 0, 0);
+    const TReadingTable table = StoredEnergyTable({
+        Stored(TReadingKind::Energy, at + 1,
+               {{"电表1电能(kWh)", 1300.5},
+                {"电表3电能(kWh)", 80.25},
+                {"电表4电能(kWh)", std::nullopt}}),
+        Stored(TReadingKind::Energy, at, {{"电表1电能(kWh)", 1200.0}}),
+        Stored(TReadingKind::Energy, at + 2, {{"电表1电能(kWh)", std::nullopt}}),
+    });
+    EXPECT_EQ(table.Columns,
+              (std::vector<std::string>{"电表1电能(kWh)", "电表2电能(kWh)", "电表3电能(kWh)"}))
+        << "a meter that never gave a value is no column";
+    EXPECT_EQ(table.Decimals, (std::vector<int>{2, 2, 2}));
+    ASSERT_EQ(table.Rows.size(), 2u);
+    EXPECT_EQ(table.Rows[0].Time, at);
+    EXPECT_EQ(table.Rows[0].Values, (TValues{1200.0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(table.Rows[1].Values, (TValues{1300.5, std::nullopt, 80.25}));
+
+    struct Case {
+        const char* name;
+        size_t columns;
+    } cases[] = {{"电表12电能(kWh)", 12}, {"电表255电能(kWh)", 255}, {"电表256电能(kWh)", 0},
+                 {"电表0电能(kWh)", 0},   {"电表02电能(kWh)", 0},    {"电表-2电能(kWh)", 0},
+                 {"电表电能(kWh)", 0},    {"电表2x电能(kWh)", 0},    {"电表2电能(Wh)", 0},
+                 {"A相电压(V)", 0}};
+    for (const Case& c : cases) {
+        const TReadingTable one =
+            StoredEnergyTable({Stored(TReadingKind::Energy, at, {{c.name, 5.0}})});
+        EXPECT_EQ(one.Columns.size(), c.columns) << c.name;
+        EXPECT_EQ(one.Rows.size(), c.columns > 0 ? 1u : 0u) << c.name;
+    }
 }
 
 TEST(Readings, TimeStampsCarryTheZonesOffsetAtThatMoment) {

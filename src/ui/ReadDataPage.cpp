@@ -200,10 +200,12 @@ QWidget* TReadDataPage::BuildCharts() {
     layout->addWidget(StoreHistoryRow_);
     layout->addLayout(
         CaptionRow("历史电压数据:", {NamedButton("导出CSV...", page, "btnExportHistoryCsv")}));
-    layout->addWidget(chtHistory, 3);
+    // Equal heights: on a laptop's screen the energy chart needs all of its half for its
+    // axes' labels.
+    layout->addWidget(chtHistory, 1);
     layout->addLayout(
         CaptionRow("电表数据:", {NamedButton("导出CSV...", page, "btnExportEnergyCsv")}));
-    layout->addWidget(chtEnergy, 2);
+    layout->addWidget(chtEnergy, 1);
     return page;
 }
 

@@ -1,6 +1,8 @@
 #include "ui/ReadingsChart.h"
 
 #include <QDateTimeAxis>
+#include <QFont>
+#include <QLegend>
 #include <QLineSeries>
 #include <QPen>
 #include <QValueAxis>
@@ -21,6 +23,10 @@ constexpr qsizetype kMarkedPoints = 500;
 // The voltages of the phases in their usual colours (A yellow, B green, C red), the currents
 // and further lines in colours of their own: the legend shows a line's colour only, so two
 // lines of one colour could not be told apart there.
+// The height (px) from which the legend fits below the plot.
+constexpr int kLegendBelowMinHeight = 300;
+constexpr double kBesideFontScale = 0.7;
+
 const QColor kLineColours[] = {QColor(0xD4, 0xA0, 0x00), QColor(0x2E, 0x9E, 0x3A),
                                QColor(0xD0, 0x21, 0x21), QColor(0x1F, 0x5F, 0xC8),
                                QColor(0x8E, 0x44, 0xAD), QColor(0x6D, 0x4C, 0x41),
@@ -98,6 +104,16 @@ void TReadingsChart::Show(const TReadingTable& table) {
 
 void TReadingsChart::resizeEvent(QResizeEvent* event) {
     QChartView::resizeEvent(event);
+    // On a laptop's screen a chart is short: a legend below would leave its plot no room for
+    // the axes' labels, so it goes beside the plot there.
+    const bool beside = event->size().height() < kLegendBelowMinHeight;
+    QLegend* legend = chart()->legend();
+    legend->setAlignment(beside ? Qt::AlignRight : Qt::AlignBottom);
+    // Beside the plot every line's entry must fit its height.
+    QFont font = legend->font();
+    const double normal = QFont().pointSizeF();
+    font.setPointSizeF(beside ? normal * kBesideFontScale : normal);
+    legend->setFont(font);
     // The chart drops an axis that had no room while its page was still unlaid (a hidden tab
     // is tiny) and does not bring it back when the room comes: show the axes again.
     for (QAbstractAxis* axis : chart()->axes()) {

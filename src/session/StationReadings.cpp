@@ -69,6 +69,11 @@ std::optional<TStationReading> ReadingOfReply(const TRtu6& session, const TReply
             reading.Kind = TReadingKind::Status;
             reading.Values = StatusValues(records.Status);
             break;
+        case Item::Alarms:
+            // Kept with the loop status: the payload holds the alarms, the count says how many.
+            reading.Kind = TReadingKind::Status;
+            reading.Values = {{"报警条数", records.Status.AlarmCount()}};
+            break;
         case Item::Energy:
             reading.Kind = TReadingKind::Energy;
             reading.Values = EnergyValues(records.Status);

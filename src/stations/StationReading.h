@@ -10,7 +10,7 @@
 #include "protocol/ByteUtils.h"
 
 enum class TReadingKind {
-    Status,     // loop status (item 113, and the timer report 112)
+    Status,     // loop status (item 113, and the timer report 112) and alarms (114)
     Energy,     // energy meters (115)
     Lamps,      // single-lamp status (71)
     PlanCodes,  // the plans' check codes (58 and 59)

@@ -146,6 +146,12 @@ TEST_F(ReadingHandOff, EachReadingItemGivesItsKindAndValues) {
          {{"电表1电能(kWh)", 234567.89},
           {"电表2电能(kWh)", std::nullopt},
           {"电表3电能(kWh)", 234567.89}}},
+        // An alarm report of three alarms: kept with the loop status, the payload as sent.
+        {"Alarms",
+         Item::Alarms,
+         Hex("00 12 31 22 15 05 03 01 10 00 00 01 01 06 30 40"),
+         TReadingKind::Status,
+         {{"报警条数", 3}}},
         {"SingleLamps",
          Item::LcuStatus,
          Hex("02 05 11 07 22"),

@@ -183,18 +183,29 @@ bool TIDataPg::FindFirst(const std::string& where, const std::string& value, int
     return true;
 }
 
-// Every datagram asks these: while the copy is current they cost no round trip.
+// Every datagram asks these: while the copy is current they cost no round trip. While the
+// listener is lost the server is asked; while the server is away as well, the copy as last
+// loaded answers, so that a database outage does not cost the cabinets' replies.
 bool TIDataPg::FindStationByPhone(const std::string& phone, int& number,
                                   TStoredStation& station) const {
-    if (!Feed_->Current()) return FindFirst("WHERE phone_number = $1", phone, number, station);
+    if (!Feed_->Current()) {
+        try {
+            return FindFirst("WHERE phone_number = $1", phone, number, station);
+        } catch (const TCheckError&) {
+        }
+    }
     if (!Feed_->Copy().FindByPhone(phone, number, station)) return false;
     station = WithLocal(number, std::move(station));
     return true;
 }
 
 bool TIDataPg::FindStationByRtuAddress(int address, int& number, TStoredStation& station) const {
-    if (!Feed_->Current())
-        return FindFirst("WHERE rtu_address = $1", Number(address), number, station);
+    if (!Feed_->Current()) {
+        try {
+            return FindFirst("WHERE rtu_address = $1", Number(address), number, station);
+        } catch (const TCheckError&) {
+        }
+    }
     if (!Feed_->Copy().FindByRtuAddress(address, number, station)) return false;
     station = WithLocal(number, std::move(station));
     return true;

@@ -168,6 +168,24 @@ TEST_F(PgChangeTest, TerminalsAreFoundInTheCopyWhichFollowsTheNotices) {
     Sql("ALTER TABLE stations_away RENAME TO stations");
 }
 
+// A database outage costs the cabinets nothing on the receive path: the copy as last loaded
+// finds their terminals until the server is back.
+TEST_F(PgChangeTest, WhileTheServerIsAwayTerminalsAreFoundInTheCopyLastLoaded) {
+    ASSERT_NE(li_.AddStation(Station("东门", 2, "13800000001", 7)), 0);
+    ASSERT_TRUE(HeardFromLi(1));
+    PgCluster::Shared().Stop();
+    ASSERT_TRUE(HearUntil([&] { return lost_; }));
+    int number = 0;
+    TStoredStation found;
+    bool byPhone = false, byAddress = false;
+    EXPECT_NO_THROW(byPhone = zhang_.FindStationByPhone("13800000001", number, found));
+    EXPECT_NO_THROW(byAddress = zhang_.FindStationByRtuAddress(7, number, found));
+    PgCluster::Shared().Start();
+    EXPECT_TRUE(byPhone);
+    EXPECT_TRUE(byAddress);
+    EXPECT_EQ(number, 1);
+}
+
 // A listener whose server process ends is lost: lookups go to the server meanwhile, and once
 // it listens again everything is reloaded and notices come again.
 TEST_F(PgChangeTest, ALostListenerIsTriedAgainAndReloads) {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <memory>
 #include <QLabel>
@@ -50,6 +51,8 @@ QString PayloadText(const TBytes& data) {
     if (data.size() > kShownBytes) text += QString(" ...(共%1字节)").arg(data.size());
     return text;
 }
+
+constexpr int kColumnPadding = 16;  // px beside a column's text
 
 QString OutcomeText(TFleetOutcome outcome) {
     switch (outcome) {
@@ -147,7 +150,7 @@ void TFleetDialog::BuildLayout() {
     tblFleet->setHorizontalHeaderLabels(columns);
     tblFleet->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblFleet->verticalHeader()->hide();
-    tblFleet->horizontalHeader()->setStretchLastSection(true);
+    FitColumns();
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(choices);
@@ -292,8 +295,11 @@ void TFleetDialog::ShowResult(const TFleetResult& result) {
                             QString::number(result.Address), OutcomeText(result.Outcome),
                             QString::number(result.Attempts), Q(result.Value),
                             Q(result.Status)};
-    for (int column = 0; column < cells.size(); ++column)
-        tblFleet->setItem(row, column, new QTableWidgetItem(cells[column]));
+    for (int column = 0; column < cells.size(); ++column) {
+        auto* cell = new QTableWidgetItem(cells[column]);
+        cell->setToolTip(cells[column]);
+        tblFleet->setItem(row, column, cell);
+    }
     // The message panel hears of every tenth of the job, not of every station.
     const int done = static_cast<int>(Results_.size());
     const int tenth = Stations_ > 0 ? done * 10 / Stations_ : 10;
@@ -301,6 +307,28 @@ void TFleetDialog::ShowResult(const TFleetResult& result) {
         ReportedTenth_ = tenth;
         Host_.Report(QString("批量作业: 已完成%1/%2.").arg(done).arg(Stations_));
     }
+}
+
+void TFleetDialog::FitColumns() {
+    // The short columns get the width of their widest likely text once (fitting them to the
+    // rows would measure a thousand rows at every row added); the value and the status line
+    // share the rest, and show their whole text when pointed at.
+    QHeaderView* header = tblFleet->horizontalHeader();
+    const QFontMetrics metrics(tblFleet->font());
+    const auto widthOf = [&](const QStringList& texts) {
+        int widest = 0;
+        for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
+        return widest + kColumnPadding;
+    };
+    QStringList outcomes{"结果"};
+    for (TFleetOutcome outcome : kFleetOutcomes) outcomes << OutcomeText(outcome);
+    header->resizeSection(0, widthOf({"控制柜名称0000"}));
+    header->resizeSection(1, widthOf({"1380000000000"}));
+    header->resizeSection(2, widthOf({"地址码"}));
+    header->resizeSection(3, widthOf(outcomes));
+    header->resizeSection(4, widthOf({"次数"}));
+    header->setSectionResizeMode(5, QHeaderView::Stretch);
+    header->setSectionResizeMode(6, QHeaderView::Stretch);
 }
 
 void TFleetDialog::UpdateFigures() {

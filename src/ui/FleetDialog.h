@@ -68,6 +68,7 @@ private:
                std::vector<TFleetStation> stations, std::vector<TFleetResult> kept = {});
     void Poll();
     void ShowResult(const TFleetResult& result);
+    void FitColumns();
     void UpdateFigures();
     void Finish();
     void AskAboutPause();

@@ -25,27 +25,14 @@ constexpr int kQueueAllowanceMs = 5000;
 }  // namespace
 
 TCommandRunner::TCommandRunner(const TCliOptions& options, std::ostream& out, std::ostream& err)
-    : Options_(options), Out_(out), Err_(err) {
-    SetMainThread(&Bridge_);
+    : TCliRun(options, out, err) {
     Bridge_.SetMessageHandler(
         [this](int msg, std::intptr_t wParam, std::intptr_t) { OnMessage(msg, wParam); });
-    SetCommView(this);
-    SetDialogs(this);
-    FrameTraceQueue().SetEnabled(Options_.Trace);
 }
 
 TCommandRunner::~TCommandRunner() {
-    if (SystemUp_) {
-        // The reader's last frames are traced once it has ended.
-        StopLinks();
-        WriteTrace();
-        DoneSystem();
-    }
-    FrameTraceQueue().SetEnabled(false);
-    SetDialogs(nullptr);
-    SetCommView(nullptr);
+    Shutdown();
     Bridge_.SetMessageHandler(nullptr);
-    SetMainThread(nullptr);
 }
 
 int TCommandRunner::Run() {
@@ -66,19 +53,9 @@ int TCommandRunner::Run() {
 }
 
 int TCommandRunner::Prepare() {
-    try {
-        InitSystem();
-        SystemUp_ = true;
-    } catch (const std::exception& e) {
-        Err_ << "rtu-cli: " << e.what() << "\n";
-        return kExitNoLink;
-    }
-    TSettings& settings = Settings();
-    settings.ControlMode = Options_.Remote ? 1 : 0;
-    RemoteMode = Options_.Remote;
+    if (!StartSystem()) return kExitNoLink;
     if (Options_.Remote) {
-        settings.ServerPort = Options_.ServerPort;
-        UseRemoteModeTiming();
+        UseRemoteRoad();
         const auto number = FindStoredStation(Options_.StationName);
         if (!number) {
             Err_ << "rtu-cli: no stored station is named \"" << Options_.StationName << "\"\n";
@@ -89,12 +66,15 @@ int TCommandRunner::Prepare() {
         ProgramStore()->SetIpRoute(StationNumber_, "", 0);
         SelectStoredStation(StationNumber_);
     } else {
+        TSettings& settings = Settings();
+        settings.ControlMode = 0;
         settings.PortName = Options_.PortName;
         settings.BaudRate = Options_.BaudRate;
+        RemoteMode = false;
         UseDirectModeTiming();
         UseCableStation(Options_.Address, Options_.ShortMessageFormat);
+        if (Options_.SendGapMs >= 0) SendGap = Options_.SendGapMs;
     }
-    if (Options_.SendGapMs >= 0) SendGap = Options_.SendGapMs;
     return kExitDone;
 }
 
@@ -146,11 +126,6 @@ void TCommandRunner::AwaitCompletion() {
     }
 }
 
-void TCommandRunner::WriteTrace() {
-    if (!Options_.Trace) return;
-    for (const TTraceLine& line : FlushFrameTrace(false)) Err_ << line.Text << "\n";
-}
-
 int TCommandRunner::ReplyLimitMs() const {
     // The sender tells when a reply is late on either road (item 71 waits longest): this
     // only guards against a sender that went silent.
@@ -199,8 +174,4 @@ void TCommandRunner::AddTask(int item, const std::string& caption, bool waitRepl
     if (sender == nullptr) return;
     Tracker_.Posted({item, caption, isWrite});
     sender->AddTask(item, caption, waitReply, isWrite, frameText);
-}
-
-void TCommandRunner::ShowMessage(const std::string& text) {
-    Err_ << "rtu-cli: " << text << std::endl;
 }

@@ -9,24 +9,14 @@
 #include <optional>
 #include <string>
 
-#include "base/UserDialogs.h"
-#include "cli/CliOptions.h"
+#include "cli/CliRun.h"
 #include "cli/TaskTracker.h"
-#include "comm/CommView.h"
 #include "stations/TaskSink.h"
-#include "platform/MainThread.h"
 
-inline constexpr int kExitDone = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitNoLink = 3;
-
-class TCommandRunner : public TCommView, public TTaskSink, public TSilentDialogs {
+class TCommandRunner : public TCliRun, public TTaskSink {
 public:
     TCommandRunner(const TCliOptions& options, std::ostream& out, std::ostream& err);
     ~TCommandRunner() override;
-    TCommandRunner(const TCommandRunner&) = delete;
-    TCommandRunner& operator=(const TCommandRunner&) = delete;
 
     // The exit code.
     int Run();
@@ -38,8 +28,6 @@ public:
     // Tasks go to the sender, the tracker is told first.
     void AddTask(int item, const std::string& caption, bool waitReply, bool isWrite,
                  const TBytes& frameText) override;
-    // Messages go to standard error; questions are declined.
-    void ShowMessage(const std::string& text) override;
 
 private:
     int Prepare();
@@ -53,13 +41,7 @@ private:
     // One line for the command, once all its tasks have ended.
     void PrintOutcome();
     int ReplyLimitMs() const;
-    // --trace: the lines of the frames traced since the last call, to the error stream.
-    void WriteTrace();
 
-    TCliOptions Options_;
-    std::ostream& Out_;
-    std::ostream& Err_;
-    THeadlessBridge Bridge_;
     TTaskTracker Tracker_;
     struct TCommandOutcome {
         bool Accepted = false;
@@ -69,5 +51,4 @@ private:
     int StationNumber_ = 0;
     bool Registered_ = false;
     bool AnyFailed_ = false;
-    bool SystemUp_ = false;
 };

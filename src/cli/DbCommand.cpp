@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "base/Paths.h"
-#include "cli/CommandRunner.h"
+#include "cli/CliRun.h"
 #include "pgstore/PgConnection.h"
 #include "pgstore/PgSchema.h"
 #include "pgstore/PgStore.h"

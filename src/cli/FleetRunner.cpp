@@ -10,7 +10,6 @@
 
 #include "app/SystemInit.h"
 #include "base/Settings.h"
-#include "cli/CommandRunner.h"
 #include "comm/FrameTrace.h"
 #include "comm/Links.h"
 #include "comm/ModeTiming.h"
@@ -61,22 +60,10 @@ bool Failed(TFleetOutcome outcome) {
 }  // namespace
 
 TFleetRunner::TFleetRunner(const TCliOptions& options, std::ostream& out, std::ostream& err)
-    : Options_(options), Fleet_(*Options_.Fleet), Out_(out), Err_(err) {
-    SetMainThread(&Bridge_);
-    SetCommView(this);
-    SetDialogs(this);
-    FrameTraceQueue().SetEnabled(Options_.Trace);
-}
+    : TCliRun(options, out, err), Fleet_(*Options_.Fleet) {}
 
 TFleetRunner::~TFleetRunner() {
-    if (SystemUp_) {
-        StopLinks();
-        DoneSystem();
-    }
-    FrameTraceQueue().SetEnabled(false);
-    SetDialogs(nullptr);
-    SetCommView(nullptr);
-    SetMainThread(nullptr);
+    Shutdown();
 }
 
 int TFleetRunner::Run() {
@@ -86,13 +73,7 @@ int TFleetRunner::Run() {
         Err_ << "rtu-cli: " << error << "\n";
         return kExitUsage;
     }
-    try {
-        InitSystem();
-        SystemUp_ = true;
-    } catch (const std::exception& e) {
-        Err_ << "rtu-cli: " << e.what() << "\n";
-        return kExitNoLink;
-    }
+    if (!StartSystem()) return kExitNoLink;
     TStationStore& store = *ProgramStore();
     if (!Fleet_.Schedule.empty()) {
         // The saved schedule is the ordinary plan; the weekend and holiday plans go empty,
@@ -143,12 +124,7 @@ int TFleetRunner::Run() {
         return kExitDone;
     }
 
-    TSettings& settings = Settings();
-    settings.ControlMode = 1;
-    settings.ServerPort = Options_.ServerPort;
-    RemoteMode = true;
-    UseRemoteModeTiming();
-    if (Options_.SendGapMs >= 0) SendGap = Options_.SendGapMs;
+    UseRemoteRoad();
     // The terminals are reached where they register during this run, not where they once were.
     std::set<int> waiting;
     std::vector<int> numbers;
@@ -189,6 +165,7 @@ int TFleetRunner::Run() {
     TFleetJob job(
         *command, std::move(stations), fleet, UdpRoad(),
         [&known](int number, TStoredStation& stored) { return known.Read(number, stored); });
+    job.KeepOutcomesIn(store);
     // Interrupted while waiting: the job starts cancelled, so that no station is tried.
     bool cancelled = gInterrupted.load();
     if (cancelled) job.Cancel();
@@ -199,8 +176,7 @@ int TFleetRunner::Run() {
     };
     while (!job.Finished()) {
         Bridge_.RunUntil([&] { return job.Finished() || gInterrupted.load(); }, kSliceMs);
-        if (Options_.Trace)
-            for (const TTraceLine& line : FlushFrameTrace(false)) Err_ << line.Text << "\n";
+        WriteTrace();
         printFresh();
         if (cancelled) continue;
         if (gInterrupted) {
@@ -241,7 +217,3 @@ void TFleetRunner::AddMessage(const std::string& line) {
 }
 
 void TFleetRunner::StationRegistered(int) {}
-
-void TFleetRunner::ShowMessage(const std::string& text) {
-    Err_ << "rtu-cli: " << text << std::endl;
-}

@@ -5,19 +5,12 @@
 // as it finishes, then a summary line; the results go to the CSV file. SIGINT cancels the job
 // cleanly. A write job that pauses (too many failures) is cancelled.
 
-#include <iosfwd>
+#include "cli/CliRun.h"
 
-#include "base/UserDialogs.h"
-#include "cli/CliOptions.h"
-#include "comm/CommView.h"
-#include "platform/MainThread.h"
-
-class TFleetRunner : public TCommView, public TSilentDialogs {
+class TFleetRunner : public TCliRun {
 public:
     TFleetRunner(const TCliOptions& options, std::ostream& out, std::ostream& err);
     ~TFleetRunner() override;
-    TFleetRunner(const TFleetRunner&) = delete;
-    TFleetRunner& operator=(const TFleetRunner&) = delete;
 
     // The exit code: 0 all verified, accepted or skipped, 1 some failed, 2 usage (an unknown
     // station, a resume file that cannot be read), 3 no link.
@@ -25,13 +18,7 @@ public:
 
     void AddMessage(const std::string& line) override;
     void StationRegistered(int stationNumber) override;
-    void ShowMessage(const std::string& text) override;
 
 private:
-    TCliOptions Options_;
     const TFleetOptions& Fleet_;
-    std::ostream& Out_;
-    std::ostream& Err_;
-    THeadlessBridge Bridge_;
-    bool SystemUp_ = false;
 };

@@ -12,6 +12,7 @@
 #include "session/Rtu6Class.h"
 #include "session/StationSession.h"
 #include "stations/Station6Class.h"
+#include "stations/StationStore.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ TFleetJob::~TFleetJob() {
 }
 
 void TFleetJob::Start() {
+    Started_ = Now();
     AddFrameClaimer(this);
     Registered_ = true;
     Running_ = true;
@@ -575,9 +577,27 @@ TBytes TFleetJob::WriteData(size_t index, TDateTime now) const {
     return data;
 }
 
+TJobOutcome TFleetJob::OutcomeOf(const TFleetResult& result) const {
+    TJobOutcome outcome;
+    outcome.JobStarted = Started_;
+    outcome.Command = Command_.Name;
+    outcome.Station = result.Number;
+    outcome.Name = result.Name;
+    outcome.DeviceId = result.DeviceId;
+    outcome.Address = result.Address;
+    outcome.Outcome = FleetOutcomeName(result.Outcome);
+    outcome.Attempts = result.Attempts;
+    outcome.Started = result.Started;
+    outcome.Ended = result.Ended;
+    outcome.Value = result.Value;
+    outcome.Payload = result.Payload;
+    return outcome;
+}
+
 void TFleetJob::Record(TFleetResult result) {
     ++Ended_;
     if (IsFleetFailure(result.Outcome)) ++Failed_;
+    if (OutcomeStore_) OutcomeStore_->RecordJobOutcome(OutcomeOf(result));
     {
         std::lock_guard guard(ResultLock_);
         All_.push_back(std::move(result));

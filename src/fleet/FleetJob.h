@@ -30,6 +30,7 @@
 #include "comm/Roads.h"
 #include "fleet/FleetCommand.h"
 #include "platform/Clock.h"
+#include "stations/JobOutcome.h"
 #include "stations/StoredStation.h"
 
 enum class TFleetOutcome {
@@ -87,6 +88,7 @@ struct TFleetSettings {
 };
 
 class TStation6Test;
+class TStationStore;
 
 // The station a lane talks to, set up from the stored one. It carries no route: its session
 // builds bare frames, the lane sends them to the route itself.
@@ -112,6 +114,10 @@ public:
     TFleetJob(const TFleetJob&) = delete;
     TFleetJob& operator=(const TFleetJob&) = delete;
 
+    // Hands each station's outcome to the store as it becomes known (a store that keeps
+    // history writes it behind; the job never waits for it). Before Start; the store outlives
+    // the job.
+    void KeepOutcomesIn(TStationStore& store) { OutcomeStore_ = &store; }
     // Registers the job for received frames and starts its thread.
     void Start();
     // Starts no new station; reads in flight end "cancelled", a write whose first packet has
@@ -179,6 +185,7 @@ private:
     // The item read: the command's, or after a write the one that proves it.
     int ReadItem(size_t lane) const;
     void Record(TFleetResult result);
+    TJobOutcome OutcomeOf(const TFleetResult& result) const;
     void Publish(size_t lane);
     int ReplyTimeoutMs() const;
     bool QuietOver(size_t lane, TDateTime now);
@@ -189,6 +196,8 @@ private:
     TRoad& Road_;
     TReadStation ReadStation_;
     TBusyStation BusyStation_;
+    TStationStore* OutcomeStore_ = nullptr;
+    TDateTime Started_ = 0;
 
     // Job thread only. More lanes than Settings_.Lanes while stations wait for retries.
     std::vector<std::unique_ptr<TLane>> Lanes_;

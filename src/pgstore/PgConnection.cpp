@@ -24,6 +24,20 @@ std::optional<std::string> PgConnInfo(const std::string& store) {
     return store.substr(std::char_traits<char>::length(kPrefix));
 }
 
+std::string PgTextArray(const std::vector<std::string>& items) {
+    std::string text = "{";
+    for (const std::string& item : items) {
+        if (text.size() > 1) text += ',';
+        text += '"';
+        for (char c : item) {
+            if (c == '"' || c == '\\') text += '\\';
+            text += c;
+        }
+        text += '"';
+    }
+    return text + "}";
+}
+
 TPgResult::TPgResult(pg_result* result) : Result_(result, PQclear) {}
 
 int TPgResult::Rows() const {

@@ -19,6 +19,10 @@ inline constexpr const char* kPgFailed = "数据库操作失败: ";
 // not one (nullopt).
 std::optional<std::string> PgConnInfo(const std::string& store);
 
+// A text[] literal of the items, every one quoted so that no character of it is taken for
+// the literal's own syntax.
+std::string PgTextArray(const std::vector<std::string>& items);
+
 class TPgResult {
 public:
     explicit TPgResult(pg_result* result);

@@ -3,13 +3,15 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 #include <map>
+#include <optional>
+#include <string_view>
 
 #include "pgstore/PgConnection.h"
 
 namespace {
 
-constexpr int kParamsPerRow = 8;
 constexpr TDateTime kUnixEpoch = 25569;  // 1970-01-01
 
 std::string Real(double value) {
@@ -18,41 +20,10 @@ std::string Real(double value) {
     return text;
 }
 
-std::string Hex(const TBytes& data) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text = "\\x";
-    for (char c : data) {
-        const auto b = static_cast<unsigned char>(c);
-        text += digits[b >> 4];
-        text += digits[b & 15];
-    }
-    return text;
-}
-
-int HexDigit(char c) {
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-TBytes FromHex(const std::string& hex) {
-    TBytes data;
-    for (std::size_t k = 0; k + 1 < hex.size(); k += 2)
-        data += static_cast<char>(HexDigit(hex[k]) << 4 | HexDigit(hex[k + 1]));
-    return data;
-}
-
-// Array literals: every name quoted, so that no character of it is taken for syntax.
 std::string NamesLiteral(const TStationReading& reading) {
-    std::string text = "{";
-    for (const auto& [name, value] : reading.Values) {
-        if (text.size() > 1) text += ',';
-        text += '"';
-        for (char c : name) {
-            if (c == '"' || c == '\\') text += '\\';
-            text += c;
-        }
-        text += '"';
-    }
-    return text + "}";
+    std::vector<std::string> names;
+    for (const auto& value : reading.Values) names.push_back(value.first);
+    return PgTextArray(names);
 }
 
 std::string NumbersLiteral(const TStationReading& reading) {
@@ -64,6 +35,20 @@ std::string NumbersLiteral(const TStationReading& reading) {
     return text + "}";
 }
 
+// One row of a multi-row VALUES list: each column's form with the row's own parameter number
+// in place of its '$'.
+std::string RowValues(std::size_t row, std::initializer_list<std::string_view> forms) {
+    std::string text = row ? ", (" : "(";
+    std::size_t number = row * forms.size();
+    for (std::string_view form : forms) {
+        if (number > row * forms.size()) text += ", ";
+        const std::size_t at = form.find('$');
+        text.append(form.substr(0, at + 1)).append(std::to_string(++number));
+        text.append(form.substr(at + 1));
+    }
+    return text + ")";
+}
+
 void WriteTable(TPgConnection& db, TReadingKind kind,
                 const std::vector<const TStationReading*>& readings,
                 const std::string& operatorName) {
@@ -71,22 +56,53 @@ void WriteTable(TPgConnection& db, TReadingKind kind,
                       " (station_id, device_id, received_at, operator, item, payload,"
                       " value_names, value_numbers) VALUES ";
     TPgConnection::TParams params;
-    params.reserve(readings.size() * kParamsPerRow);
     for (std::size_t r = 0; r < readings.size(); ++r) {
         const TStationReading& reading = *readings[r];
-        const std::string at = "$" + std::to_string(r * kParamsPerRow + 1);
-        auto p = [&](int k) { return "$" + std::to_string(r * kParamsPerRow + k); };
-        sql += (r ? ", (" : "(") + at + ", " + p(2) + ", to_timestamp(" + p(3) +
-               "::double precision), " + p(4) + ", " + p(5) + ", " + p(6) + "::bytea, " + p(7) +
-               "::text[], " + p(8) + "::double precision[])";
+        sql += RowValues(r, {"$", "$", "to_timestamp($::double precision)", "$", "$",
+                             "$::bytea", "$::text[]", "$::double precision[]"});
         params.push_back(std::to_string(reading.Station));
         params.push_back(reading.DeviceId);
         params.push_back(Real(LocalTimeToEpoch(reading.Received)));
         params.push_back(operatorName);
         params.push_back(std::to_string(reading.Item));
-        params.push_back(Hex(reading.Data));
+        params.push_back("\\x" + BytesToHexText(reading.Data, false));
         params.push_back(NamesLiteral(reading));
         params.push_back(NumbersLiteral(reading));
+    }
+    db.Exec(sql, params);
+}
+
+std::optional<std::string> Instant(TDateTime t) {
+    if (t == 0) return std::nullopt;
+    return Real(LocalTimeToEpoch(t));
+}
+
+void WriteOutcomes(TPgConnection& db, const std::vector<const TJobOutcome*>& outcomes,
+                   const std::string& operatorName, const std::string& pc) {
+    std::string sql =
+        "INSERT INTO fleet_results_history (job_started_at, pc, operator, command, station_id,"
+        " station_name, device_id, address, outcome, attempts, started_at, ended_at, value,"
+        " payload) VALUES ";
+    TPgConnection::TParams params;
+    for (std::size_t r = 0; r < outcomes.size(); ++r) {
+        const TJobOutcome& outcome = *outcomes[r];
+        sql += RowValues(r, {"to_timestamp($::double precision)", "$", "$", "$", "$", "$", "$",
+                             "$", "$", "$", "to_timestamp($::double precision)",
+                             "to_timestamp($::double precision)", "$", "$"});
+        params.push_back(Instant(outcome.JobStarted));
+        params.push_back(pc);
+        params.push_back(operatorName);
+        params.push_back(outcome.Command);
+        params.push_back(std::to_string(outcome.Station));
+        params.push_back(outcome.Name);
+        params.push_back(outcome.DeviceId);
+        params.push_back(std::to_string(outcome.Address));
+        params.push_back(outcome.Outcome);
+        params.push_back(std::to_string(outcome.Attempts));
+        params.push_back(Instant(outcome.Started));
+        params.push_back(Instant(outcome.Ended));
+        params.push_back(outcome.Value);
+        params.push_back(outcome.Payload);
     }
     db.Exec(sql, params);
 }
@@ -137,12 +153,19 @@ TDateTime EpochToLocalTime(double seconds) {
                           parts.tm_min, parts.tm_sec, ms);
 }
 
-void WriteReadings(TPgConnection& db, const std::vector<TStationReading>& readings,
-                   const std::string& operatorName) {
+void WriteHistory(TPgConnection& db, const std::vector<THistoryEntry>& entries,
+                  const std::string& operatorName, const std::string& pc) {
     std::map<TReadingKind, std::vector<const TStationReading*>> byKind;
-    for (const TStationReading& reading : readings) byKind[reading.Kind].push_back(&reading);
+    std::vector<const TJobOutcome*> outcomes;
+    for (const THistoryEntry& entry : entries) {
+        if (const auto* reading = std::get_if<TStationReading>(&entry))
+            byKind[reading->Kind].push_back(reading);
+        else
+            outcomes.push_back(&std::get<TJobOutcome>(entry));
+    }
     db.Transact([&] {
         for (const auto& [kind, rows] : byKind) WriteTable(db, kind, rows, operatorName);
+        if (!outcomes.empty()) WriteOutcomes(db, outcomes, operatorName, pc);
     });
 }
 
@@ -170,7 +193,7 @@ std::vector<TStationReading> ReadReadings(TPgConnection& db, int station, TReadi
             reading.Received = EpochToLocalTime(rows.Real(row, 1));
             reading.DeviceId = rows.Text(row, 2);
             reading.Item = static_cast<int>(rows.Int(row, 3));
-            reading.Data = FromHex(rows.Text(row, 4));
+            reading.Data = HexTextToBytes(rows.Text(row, 4));
         }
         if (rows.IsNull(row, 5)) continue;
         std::optional<double> value;

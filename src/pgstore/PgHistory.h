@@ -1,10 +1,12 @@
 #pragma once
-// The readings' tables (schema step 2): one table per kind of reading, written in batches by
-// the store's writer and read back a station and a kind at a time.
+// The readings' tables, one per kind of reading, and the fleet jobs' outcomes: written in
+// batches by the store's writer; the readings are read back a station and a kind at a time.
 
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "stations/JobOutcome.h"
 #include "stations/StationReading.h"
 
 class TPgConnection;
@@ -12,10 +14,13 @@ class TPgConnection;
 // "status_history", "energy_history", ...
 const char* HistoryTable(TReadingKind kind);
 
-// Writes the readings in one transaction, recorded as run by `operatorName`. TCheckError
-// (kPgUnreachable when the server is gone) when nothing was written.
-void WriteReadings(TPgConnection& db, const std::vector<TStationReading>& readings,
-                   const std::string& operatorName);
+// What the writer takes: a reading, or a station's outcome in a fleet job.
+using THistoryEntry = std::variant<TStationReading, TJobOutcome>;
+
+// Writes the entries in one transaction, recorded as run by `operatorName` on the PC `pc`.
+// TCheckError (kPgUnreachable when the server is gone) when nothing was written.
+void WriteHistory(TPgConnection& db, const std::vector<THistoryEntry>& entries,
+                  const std::string& operatorName, const std::string& pc);
 
 // The station's readings of `kind` received in [from, to], oldest first.
 std::vector<TStationReading> ReadReadings(TPgConnection& db, int station, TReadingKind kind,

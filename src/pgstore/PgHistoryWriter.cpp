@@ -23,8 +23,11 @@ constexpr std::uint64_t kDropLogEvery = 1000;
 }  // namespace
 
 TPgHistoryWriter::TPgHistoryWriter(std::string connInfo, std::string operatorName,
-                                   std::size_t bound)
-    : ConnInfo_(std::move(connInfo)), Operator_(std::move(operatorName)), Bound_(bound) {
+                                   std::string pc, std::size_t bound)
+    : ConnInfo_(std::move(connInfo)),
+      Operator_(std::move(operatorName)),
+      Pc_(std::move(pc)),
+      Bound_(bound) {
     // The zone is read here, before the writer's first local time: the writer's reads of it
     // then allocate nothing.
     tzset();
@@ -64,6 +67,14 @@ void TPgHistoryWriter::NoteLongestWait(std::int64_t ns) {
 }
 
 void TPgHistoryWriter::Record(const TStationReading& reading) {
+    Enqueue(reading);
+}
+
+void TPgHistoryWriter::Record(const TJobOutcome& outcome) {
+    Enqueue(outcome);
+}
+
+void TPgHistoryWriter::Enqueue(THistoryEntry entry) {
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t dropped = 0;
     {
@@ -71,7 +82,7 @@ void TPgHistoryWriter::Record(const TStationReading& reading) {
         if (Queue_.size() + InFlight_ >= Bound_) {
             dropped = ++Stats_.Dropped;
         } else {
-            Queue_.push_back(reading);
+            Queue_.push_back(std::move(entry));
             ++Stats_.Recorded;
         }
     }
@@ -128,7 +139,7 @@ void TPgHistoryWriter::Run() {
         Wake_.wait(lock, [this] { return Stop_ || !Queue_.empty(); });
         if (Stop_) return;
         const std::size_t count = std::min(Queue_.size(), kBatch);
-        std::vector<TStationReading> batch(std::make_move_iterator(Queue_.begin()),
+        std::vector<THistoryEntry> batch(std::make_move_iterator(Queue_.begin()),
                                            std::make_move_iterator(Queue_.begin() + count));
         Queue_.erase(Queue_.begin(), Queue_.begin() + count);
         InFlight_ = count;
@@ -139,7 +150,7 @@ void TPgHistoryWriter::Run() {
         std::string problem;
         try {
             if (!db) db = std::make_unique<TPgConnection>(ConnInfo_);
-            WriteReadings(*db, batch, Operator_);
+            WriteHistory(*db, batch, Operator_, Pc_);
             done = true;
         } catch (const std::exception& e) {
             problem = e.what();

@@ -1,9 +1,9 @@
 #pragma once
-// The database store's readings on their way to the server: a bounded queue that the sessions
-// fill without ever waiting for the server, and a thread with a connection of its own that
-// writes it out in batches. While the server cannot be reached the queue is kept and the
-// writer tries again, waiting longer each time up to a few seconds; a reading that finds the
-// queue full is counted and logged, and lost.
+// The database store's readings and fleet jobs' outcomes on their way to the server: a
+// bounded queue that the sessions and the jobs fill without ever waiting for the server, and
+// a thread with a connection of its own that writes it out in batches. While the server
+// cannot be reached the queue is kept and the writer tries again, waiting longer each time up
+// to a few seconds; an entry that finds the queue full is counted and logged, and lost.
 
 #include <atomic>
 #include <condition_variable>
@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "stations/StationReading.h"
+#include "pgstore/PgHistory.h"
 
 class TPgHistoryWriter {
 public:
@@ -28,7 +28,8 @@ public:
         std::int64_t LongestRecordNs = 0;  // the longest time a caller spent in Record
     };
 
-    TPgHistoryWriter(std::string connInfo, std::string operatorName,
+    // `pc`: the PC the job outcomes are recorded as run on.
+    TPgHistoryWriter(std::string connInfo, std::string operatorName, std::string pc,
                      std::size_t bound = kQueueBound);
     // Stops the writer; what is still queued is not written (Flush first).
     ~TPgHistoryWriter();
@@ -37,6 +38,7 @@ public:
 
     // Any thread; never waits for the server.
     void Record(const TStationReading& reading);
+    void Record(const TJobOutcome& outcome);
     // Waits until everything recorded so far is written, at most `timeoutMs`; false when some
     // is still unwritten.
     bool Flush(int timeoutMs);
@@ -47,17 +49,19 @@ public:
     TStats Stats() const;
 
 private:
+    void Enqueue(THistoryEntry entry);
     void Run();
     void NoteLongestWait(std::int64_t ns);
 
     const std::string ConnInfo_;
     const std::string Operator_;
+    const std::string Pc_;
     const std::size_t Bound_;
 
     mutable std::mutex Lock_;
     std::condition_variable Wake_;     // the writer: work, a flush or the end
     std::condition_variable Written_;  // the flushers: a batch is done
-    std::deque<TStationReading> Queue_;
+    std::deque<THistoryEntry> Queue_;
     std::size_t InFlight_ = 0;
     bool DropInFlight_ = false;  // Abandon came while the batch was on its way
     bool Hurry_ = false;         // a flush cuts the writer's wait before the next attempt short

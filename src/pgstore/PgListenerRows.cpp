@@ -17,20 +17,6 @@ constexpr auto kGather = std::chrono::milliseconds(500);
 // After a failed write, the next try.
 constexpr auto kRetry = std::chrono::seconds(5);
 
-std::string Joined(const std::vector<std::string>& items) {
-    std::string text = "{";
-    for (std::size_t k = 0; k < items.size(); ++k) {
-        if (k > 0) text += ',';
-        text += '"';
-        for (char c : items[k]) {
-            if (c == '"' || c == '\\') text += '\\';
-            text += c;
-        }
-        text += '"';
-    }
-    return text + "}";
-}
-
 }  // namespace
 
 std::string PcName() {
@@ -113,7 +99,8 @@ bool TPgListenerRows::Write(const std::map<int, TNote>& notes) {
             " WHERE EXISTS (SELECT 1 FROM stations s WHERE s.number = u.station_id)"
             " ON CONFLICT (station_id, pc) DO UPDATE SET address = EXCLUDED.address,"
             " port = EXCLUDED.port, heard_at = EXCLUDED.heard_at",
-            {Joined(stations), Joined(addresses), Joined(ports), Joined(times), Pc_});
+            {PgTextArray(stations), PgTextArray(addresses), PgTextArray(ports),
+             PgTextArray(times), Pc_});
         return true;
     } catch (const std::exception&) {
         Db_.reset();

@@ -83,7 +83,7 @@ TIDataPg::TIDataPg(const std::string& connInfo, const std::string& folder,
     if (*version < KnownPgSchema()) RaiseError(kPgOlderSchema);
     SchemaVersion_ = *version;
     if (!NewerSchemaProblem(SchemaVersion_))
-        History_ = std::make_unique<TPgHistoryWriter>(connInfo, User_);
+        History_ = std::make_unique<TPgHistoryWriter>(connInfo, User_, PcName());
     Feed_ = std::make_unique<TPgChangeFeed>(connInfo, [this] { return StoredRows("", {}); });
     Heard_ = std::make_unique<TPgListenerRows>(connInfo, PcName());
 }
@@ -509,6 +509,10 @@ bool TIDataPg::ReadPlace(const std::string& number, double& longitude, double& l
 
 void TIDataPg::RecordReading(const TStationReading& reading) {
     if (History_) History_->Record(reading);
+}
+
+void TIDataPg::RecordJobOutcome(const TJobOutcome& outcome) {
+    if (History_) History_->Record(outcome);
 }
 
 std::vector<TStationReading> TIDataPg::ReadHistory(int station, TReadingKind kind, TDateTime from,

@@ -75,10 +75,11 @@ public:
     bool ReadPlace(const std::string& number, double& longitude,
                    double& latitude) const override;
 
-    // Readings go to their tables through a writer of their own (none in a database opened
-    // for reading only).
+    // Readings and fleet jobs' outcomes go to their tables through a writer of their own
+    // (none in a database opened for reading only).
     bool KeepsHistory() const override { return History_ != nullptr; }
     void RecordReading(const TStationReading& reading) override;
+    void RecordJobOutcome(const TJobOutcome& outcome) override;
     std::vector<TStationReading> ReadHistory(int station, TReadingKind kind, TDateTime from,
                                              TDateTime to) const override;
     bool FlushReadings(int timeoutMs) override;

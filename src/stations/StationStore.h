@@ -9,6 +9,7 @@
 
 #include "schedules/Themes.h"
 #include "stations/DataIntf.h"
+#include "stations/JobOutcome.h"
 #include "stations/StationReading.h"
 #include "stations/StoredStation.h"
 
@@ -106,13 +107,16 @@ public:
     // Takes a decoded reading and returns at once, whatever the server is doing: a store that
     // keeps history queues it for its own writer. Any thread.
     virtual void RecordReading(const TStationReading& /*reading*/) {}
+    // The same for a station's outcome in a fleet job.
+    virtual void RecordJobOutcome(const TJobOutcome& /*outcome*/) {}
     // The station's readings of one kind received in [from, to], oldest first.
     virtual std::vector<TStationReading> ReadHistory(int /*station*/, TReadingKind /*kind*/,
                                                      TDateTime /*from*/,
                                                      TDateTime /*to*/) const {
         return {};
     }
-    // Writes out what is queued, waiting at most `timeoutMs`; false when some is still queued.
+    // Writes out what is queued (readings and job outcomes), waiting at most `timeoutMs`;
+    // false when some is still queued.
     virtual bool FlushReadings(int /*timeoutMs*/) { return true; }
 };
 

@@ -260,6 +260,7 @@ void TFleetDialog::Start(const TFleetCommand& command, const QString& caption,
         command, std::move(stations), settings, *road,
         [known](int number, TStoredStation& station) { return known->Read(number, station); },
         Host_.WindowStation);
+    Job_->KeepOutcomesIn(*Host_.Store);
     JobCommand_ = command;
     JobCaption_ = caption;
     Results_.clear();

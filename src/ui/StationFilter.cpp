@@ -35,16 +35,16 @@ void TStationFilter::CountNewMark() {
 void TStationFilter::SetKeys(QListWidgetItem* item, const TStoredStation& station) {
     const QStringList keys{Q(station.Name), Q(station.PhoneNumber),
                            QString::number(station.RtuAddress), Q(station.Group)};
-    item->setData(kKeysRole, keys.join(QLatin1Char('\n')));
+    item->setData(kKeysRole, keys);
 }
 
 QString TStationFilter::NameOf(const QListWidgetItem* item) {
-    return item->data(kKeysRole).toString().section(QLatin1Char('\n'), 0, 0);
+    return item->data(kKeysRole).toStringList().value(0);
 }
 
 bool TStationFilter::Matches(const QListWidgetItem* item) const {
     if (Text_.isEmpty()) return true;
-    const QStringList keys = item->data(kKeysRole).toString().split(QLatin1Char('\n'));
+    const QStringList keys = item->data(kKeysRole).toStringList();
     // An address is matched whole: "1" finds controller 1, not 10 to 19.
     if (keys.size() > 2 && keys[2] == Text_) return true;
     for (int i = 0; i < keys.size(); ++i) {

@@ -1,5 +1,6 @@
 // rtu-cli's readings in the database store's history: a fleet status read of a simulated city
-// leaves one row per cabinet, and what cannot be written before the end is named.
+// leaves one row per cabinet, and its outcome at each, and what cannot be written before the
+// end is named.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,7 @@
 #include <vector>
 
 #include "cli/ReadingsFlush.h"
-#include "pgstore/PgConnection.h"
 #include "pgstore/PgHistoryWriter.h"
-#include "pgstore/PgSchema.h"
 #include "pgstore/PgStore.h"
 #include "support/ChildProcess.h"
 #include "support/ListeningPort.h"
@@ -24,13 +23,6 @@
 namespace {
 
 constexpr int kGuardMs = 120000;
-
-std::string MigratedDatabase() {
-    return PgCluster::Shared().MigratedDatabase([](const std::string& connInfo) {
-        TPgConnection connection(connInfo);
-        MigratePgSchema(connection);
-    });
-}
 
 std::string Sql(const std::string& connInfo, const std::string& sql) {
     return PgCluster::Shared().Sql(PgCluster::DatabaseOf(connInfo), sql);
@@ -92,7 +84,7 @@ int Count(const std::string& connInfo, const std::string& sql) {
 TEST(PgHistoryCli, AServerOutageDuringAFleetReadLosesNoReading) {
     constexpr int kCabinets = 12;
     TempDir dir;
-    const std::string connInfo = MigratedDatabase();
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     const std::string store = "postgresql:" + connInfo;
     const auto city = ImportedCity(dir, store, kCabinets, {"--delay", "400"});
     std::atomic<bool> done{false}, stopped{false};
@@ -118,7 +110,7 @@ TEST(PgHistoryCli, AServerOutageDuringAFleetReadLosesNoReading) {
 TEST(PgHistoryCli, AFleetStatusReadLeavesOneRowPerCabinetWithItsStationAndTerminal) {
     constexpr int kCabinets = 20;
     TempDir dir;
-    const std::string connInfo = MigratedDatabase();
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     const std::string store = "postgresql:" + connInfo;
     const RunResult run = FleetRun(dir, store, ImportedCity(dir, store, kCabinets), {"status"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err << run.Out;
@@ -134,6 +126,16 @@ TEST(PgHistoryCli, AFleetStatusReadLeavesOneRowPerCabinetWithItsStationAndTermin
                       LoginName() + "' AND array_length(h.value_names, 1) > 0"),
               std::to_string(kCabinets) + "\n");
     EXPECT_EQ(Sql(connInfo, "SELECT count(*) FROM energy_history"), "0\n");
+
+    // The job's outcome at each station is kept as well: one job, a row per cabinet.
+    EXPECT_EQ(Sql(connInfo,
+                  "SELECT count(DISTINCT f.station_id), count(*), count(DISTINCT f.job_started_at)"
+                  " FROM fleet_results_history f JOIN stations s ON s.number = f.station_id"
+                  " AND s.phone_number = f.device_id AND s.name = f.station_name"
+                  " WHERE f.command = 'status' AND f.outcome = 'verified' AND f.attempts = 1"
+                  " AND f.operator = '" +
+                      LoginName() + "' AND f.value <> ''"),
+              std::to_string(kCabinets) + "|" + std::to_string(kCabinets) + "|1\n");
 }
 #endif
 
@@ -141,7 +143,7 @@ TEST(PgHistoryCli, AFleetStatusReadLeavesOneRowPerCabinetWithItsStationAndTermin
 // given up, and the exit code is the run's.
 TEST(PgHistoryCli, ReadingsThatCannotBeWrittenAtTheEndAreNamed) {
     TempDir dir;
-    TIDataPg store(MigratedDatabase(), dir.Path());
+    TIDataPg store(PgCluster::Shared().MigratedDatabase(), dir.Path());
     PgCluster::Shared().Stop();
     TStationReading reading;
     reading.Station = 1;

@@ -60,9 +60,7 @@ TEST(PgStoreCli, AnUnmigratedDatabaseAsksForMigrateWhichMakesItUsable) {
 
 TEST(PgStoreCli, StationsAddAndListAndAClashLost) {
     TempDir dir, other;
-    const std::string connInfo = PgCluster::Shared().MigratedDatabase([&](const std::string& c) {
-        ASSERT_EQ(Cli(c, dir, {"db", "migrate"}).ExitCode, 0);
-    });
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     const RunResult added = Cli(connInfo, dir,
                                 {"stations", "add", "东门", "--address", "9", "--link", "gprs",
                                  "--device-id", "13800000001", "--group", "东区"});
@@ -96,9 +94,7 @@ TEST(PgStoreCli, StationsAddAndListAndAClashLost) {
 // the files imports into it, a file with a clash adds nothing, and what it exports reads back.
 TEST(PgStoreCli, ImportExportAndDeleteAsOnTheFiles) {
     TempDir dir;
-    const std::string connInfo = PgCluster::Shared().MigratedDatabase([&](const std::string& c) {
-        ASSERT_EQ(Cli(c, dir, {"db", "migrate"}).ExitCode, 0);
-    });
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     {
         TIDataTest files(dir.Path());
         ASSERT_EQ(files.AddStation(Station("东门", 2, "13800000001", 1, "东区")), 1);
@@ -146,9 +142,7 @@ TEST(PgStoreCli, AnUnreachableServerAndABadStoreOption) {
 
 TEST(PgStoreCli, ImportAndExportIniAgainWithoutHarm) {
     TempDir dir, source, target;
-    const std::string connInfo = PgCluster::Shared().MigratedDatabase([&](const std::string& c) {
-        ASSERT_EQ(Cli(c, dir, {"db", "migrate"}).ExitCode, 0);
-    });
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     {
         TIDataTest files(source.Path());
         ASSERT_EQ(files.AddStation("东门", 2, 3, "13800000001", 1), 1);
@@ -191,9 +185,7 @@ TEST(PgStoreCli, ImportAndExportIniAgainWithoutHarm) {
 // route kept in memory, its controller read.
 TEST(PgStoreCli, AFleetReadReachesTheDatabasesStations) {
     TempDir dir;
-    const std::string connInfo = PgCluster::Shared().MigratedDatabase([&](const std::string& c) {
-        ASSERT_EQ(Cli(c, dir, {"db", "migrate"}).ExitCode, 0);
-    });
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     ASSERT_EQ(Cli(connInfo, dir,
                   {"stations", "add", "东一", "--address", "3", "--link", "gprs", "--device-id",
                    "13800000101"})

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "FakeCabinet.h"
 #include "app/SystemInit.h"
@@ -54,6 +55,18 @@ public:
     }
     std::mutex Lock;
     std::vector<TDateTime> SentAt;
+};
+
+// A store that keeps the job outcomes it is handed, as the database store queues them.
+class OutcomeCatcher : public TIDataTest {
+public:
+    using TIDataTest::TIDataTest;
+    void RecordJobOutcome(const TJobOutcome& outcome) override {
+        std::lock_guard guard(Lock);
+        Outcomes.push_back(outcome);
+    }
+    std::mutex Lock;
+    std::vector<TJobOutcome> Outcomes;
 };
 
 TFleetCommand Command(const std::string& name, const std::optional<TBytes>& data = {}) {
@@ -176,6 +189,9 @@ TEST_F(FleetJobTest, AReadJobGetsEachCabinetsOwnValueThoughTheyShareAddressOne) 
     AddStation("电台柜", kLinkRadio, "", 7);
     Settings.Lanes = 2;
     auto job = MakeJob(Command("version"), {"一号柜", "二号柜", "三号柜", "未注册", "电台柜"});
+    OutcomeCatcher store(Dir.Path());
+    job->KeepOutcomesIn(store);
+    const TDateTime before = Now();
     const auto results = Run(*job);
 
     ASSERT_EQ(results.size(), 5u);
@@ -193,6 +209,21 @@ TEST_F(FleetJobTest, AReadJobGetsEachCabinetsOwnValueThoughTheyShareAddressOne) 
     EXPECT_EQ(results.at("电台柜").Status, "不是GPRS控制柜, 未发送.");
     // The window's sender saw none of the lanes' replies.
     EXPECT_TRUE(View.Outcomes.empty());
+
+    // Every station's outcome went to the store as the job's, skipped ones included.
+    ASSERT_EQ(store.Outcomes.size(), 5u);
+    for (const TJobOutcome& kept : store.Outcomes) {
+        const TFleetResult& result = results.at(kept.Name);
+        EXPECT_EQ(kept.Station, Numbers.at(kept.Name));
+        EXPECT_EQ(kept.DeviceId, result.DeviceId);
+        EXPECT_EQ(kept.Outcome, FleetOutcomeName(result.Outcome));
+        EXPECT_EQ(kept.Attempts, result.Attempts);
+        EXPECT_EQ(kept.Value, result.Value);
+        EXPECT_EQ(kept.Ended, result.Ended);
+        EXPECT_EQ(kept.Command, "version");
+        EXPECT_EQ(kept.JobStarted, store.Outcomes[0].JobStarted);
+        EXPECT_GE(kept.JobStarted, before);
+    }
 }
 
 TEST_F(FleetJobTest, TheWindowsOwnStationIsSkippedNotTalkedTo) {

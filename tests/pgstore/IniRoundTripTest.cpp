@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "pgstore/PgConnection.h"
-#include "pgstore/PgSchema.h"
 #include "stations/StationBase.h"
 #include "stations/udiTest.h"
 #include "support/ChildProcess.h"
@@ -20,13 +18,6 @@ namespace {
 
 // Generous: 10,000 stations through a sanitised build on a shared machine.
 constexpr int kGuardMs = 30 * 60 * 1000;
-
-std::string MigratedDatabase() {
-    return PgCluster::Shared().MigratedDatabase([](const std::string& connInfo) {
-        TPgConnection connection(connInfo);
-        MigratePgSchema(connection);
-    });
-}
 
 struct TimedRun {
     RunResult Result;
@@ -89,7 +80,7 @@ void ExpectSameStations(const TIDataTest& expected, const TIDataTest& actual) {
 
 TEST(IniRoundTrip, TenThousandStationsIntoTheDatabaseAndBack) {
     TempDir data, source, target;
-    const std::string connInfo = MigratedDatabase();
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     const std::vector<std::string> scheduleNames = {"夏季", "冬季", "节日"};
     {
         TIDataTest files(source.Path());
@@ -150,7 +141,7 @@ TEST(IniRoundTrip, TenThousandStationsIntoTheDatabaseAndBack) {
 // itself refused does not keep a later one out.
 TEST(IniRoundTrip, StationsOfAFileThatClashWithEachOtherAreCopiedInFileOrder) {
     TempDir data, source;
-    const std::string connInfo = MigratedDatabase();
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     const auto section = [](int number, const char* name, int link, const char* id, int address) {
         return "[" + std::to_string(number) + "]\r\nName=" + name +
                "\r\nCommDevice=" + std::to_string(link) +

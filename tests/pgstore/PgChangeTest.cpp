@@ -10,9 +10,7 @@
 #include <functional>
 
 #include "pgstore/PgChangeListener.h"
-#include "pgstore/PgConnection.h"
 #include "pgstore/PgListenerRows.h"
-#include "pgstore/PgSchema.h"
 #include "pgstore/PgStore.h"
 #include "platform/CheckError.h"
 #include "support/PgCluster.h"
@@ -22,11 +20,6 @@
 namespace {
 
 constexpr int kLimitMs = 30000;
-
-void Migrate(const std::string& connInfo) {
-    TPgConnection connection(connInfo);
-    MigratePgSchema(connection);
-}
 
 TTheme OneLoop() {
     TTheme theme;
@@ -40,7 +33,7 @@ using TWhat = TPgChange::TWhat;
 class PgChangeTest : public ::testing::Test {
 protected:
     TempDir dir_;
-    std::string connInfo_ = PgCluster::Shared().MigratedDatabase(Migrate);
+    std::string connInfo_ = PgCluster::Shared().MigratedDatabase();
     TIDataPg zhang_{connInfo_, dir_.Path(), {}, "zhang"};
     TIDataPg li_{connInfo_, dir_.Path(), {}, "li"};
     std::vector<TPgChange> heard_;

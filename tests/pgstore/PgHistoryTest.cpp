@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pgstore/PgConnection.h"
 #include "pgstore/PgHistory.h"
 #include "pgstore/PgHistoryWriter.h"
-#include "pgstore/PgSchema.h"
 #include "pgstore/PgStore.h"
 #include "support/PgCluster.h"
 #include "support/TempDir.h"
@@ -11,13 +9,6 @@
 namespace {
 
 constexpr int kGenerousMs = 60000;
-
-std::string MigratedDatabase() {
-    return PgCluster::Shared().MigratedDatabase([](const std::string& connInfo) {
-        TPgConnection connection(connInfo);
-        MigratePgSchema(connection);
-    });
-}
 
 TStationReading Reading(TReadingKind kind, int station, TDateTime at, double first) {
     TStationReading r;
@@ -34,7 +25,7 @@ TStationReading Reading(TReadingKind kind, int station, TDateTime at, double fir
 class PgHistoryTest : public ::testing::Test {
 protected:
     TempDir dir_;
-    std::string connInfo_ = MigratedDatabase();
+    std::string connInfo_ = PgCluster::Shared().MigratedDatabase();
     TIDataPg store_{connInfo_, dir_.Path(), {}, "zhang"};
 
     std::string Sql(const std::string& sql) const {
@@ -103,6 +94,47 @@ TEST_F(PgHistoryTest, ReadingsReadBackPerStationKindAndDates) {
     EXPECT_EQ(other.ReadHistory(1, TReadingKind::Status, kDay, kDay + 1).size(), 2u);
 }
 
+// A fleet job's outcomes go through the same writer as the readings, in the same batches.
+TEST_F(PgHistoryTest, JobOutcomesAreKeptARowPerStationWithTheJobAndWhoRanIt) {
+    TJobOutcome tried;
+    tried.JobStarted = EncodeDateTime(2026, 12, 13, 20, 0, 0, 250);
+    tried.Command = "set-clock";
+    tried.Station = 4;
+    tried.Name = "东门\"柜\"";
+    tried.DeviceId = "13800000004";
+    tried.Address = 9;
+    tried.Outcome = "verified";
+    tried.Attempts = 2;
+    tried.Started = tried.JobStarted + 1.0 / 86400;
+    tried.Ended = tried.JobStarted + 40.0 / 86400;
+    tried.Value = "+1";
+    tried.Payload = "2612132000000700";
+    TJobOutcome untried = tried;
+    untried.Station = 5;
+    untried.Name = "西门";
+    untried.DeviceId.clear();
+    untried.Outcome = "cancelled";
+    untried.Attempts = 0;
+    untried.Started = 0;
+    untried.Value.clear();
+    untried.Payload.clear();
+    store_.RecordJobOutcome(tried);
+    store_.RecordReading(Reading(TReadingKind::Status, 4, kDay, 220));
+    store_.RecordJobOutcome(untried);
+    ASSERT_TRUE(store_.FlushReadings(kGenerousMs));
+
+    EXPECT_EQ(Sql("SELECT station_id, station_name, device_id, address, command, outcome,"
+                  " attempts, extract(epoch FROM ended_at - started_at), value, payload,"
+                  " operator, pc <> '' FROM fleet_results_history ORDER BY station_id"),
+              "4|东门\"柜\"|13800000004|9|set-clock|verified|2|39.000000|+1|2612132000000700|"
+              "zhang|t\n5|西门||9|set-clock|cancelled|0||||zhang|t\n");
+    // Both rows are the one job: its start, milliseconds kept.
+    EXPECT_EQ(Sql("SELECT count(DISTINCT (pc, job_started_at)),"
+                  " min(extract(milliseconds FROM job_started_at)) FROM fleet_results_history"),
+              "1|250.000\n");
+    EXPECT_EQ(Rows("status_history"), 1);
+}
+
 TEST_F(PgHistoryTest, AServerStoppedWhileRecordingLosesNoneOnceBack) {
     for (int k = 0; k < 50; ++k)
         store_.RecordReading(Reading(TReadingKind::Status, 1 + k % 5, kDay + k / 1000.0, k));
@@ -142,7 +174,8 @@ TEST_F(PgHistoryTest, BeyondTheQueueBoundReadingsAreCountedNotWaitedFor) {
 
 TEST(PgHistoryWriter, UnwrittenReadingsCanBeGivenUp) {
     TempDir dir;
-    TPgHistoryWriter writer("host=" + dir.Path() + " dbname=x connect_timeout=5", "zhang");
+    TPgHistoryWriter writer("host=" + dir.Path() + " dbname=x connect_timeout=5", "zhang",
+                            "pc1");
     for (int k = 0; k < 20; ++k) writer.Record(Reading(TReadingKind::Status, 1, kDay, k));
     EXPECT_FALSE(writer.Flush(200));
     EXPECT_EQ(writer.Abandon(), 20u);

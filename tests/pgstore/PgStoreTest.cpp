@@ -12,19 +12,10 @@
 
 namespace {
 
-void Migrate(const std::string& connInfo) {
-    TPgConnection connection(connInfo);
-    MigratePgSchema(connection);
-}
-
-std::string MigratedDatabase() {
-    return PgCluster::Shared().MigratedDatabase(Migrate);
-}
-
 struct PgStoreMaker {
     static constexpr bool kUniqueNames = true;
     TempDir Dir;
-    std::string ConnInfo = MigratedDatabase();
+    std::string ConnInfo = PgCluster::Shared().MigratedDatabase();
     std::unique_ptr<TStationStore> Open(const std::string& user) {
         return std::make_unique<TIDataPg>(ConnInfo, Dir.Path(), std::string(), user);
     }
@@ -213,7 +204,7 @@ TEST(PgSchema, AnUnmigratedDatabaseIsNotOpenedAndTwoMigrationsApplyEachStepOnce)
 }
 
 TEST(PgSchema, ANewerSchemaIsReadButNotWritten) {
-    const std::string connInfo = MigratedDatabase();
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     TempDir dir;
     {
         TIDataPg store(connInfo, dir.Path());

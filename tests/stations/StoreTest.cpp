@@ -282,7 +282,7 @@ TEST_F(StoreTest, PostTaskReachesTheSenderOrIsDropped) {
     EXPECT_EQ(sink.Frames[0], "frame2");
 }
 
-TEST_F(StoreTest, SavedSchedulesRoundTripOneWriteEach) {
+TEST_F(StoreTest, ASavedScheduleIsOneWriteInTheFilesSections) {
     TScopedManualClock clock(EncodeDateTime(2014, 4, 1, 18, 30, 5));
     const auto writes = store_.ThemesFile().WriteCount();
     EXPECT_TRUE(store_.SaveSchedule("夏季", SampleSchedule()));
@@ -296,24 +296,11 @@ TEST_F(StoreTest, SavedSchedulesRoundTripOneWriteEach) {
     EXPECT_NE(disk.find("[夏季_16]"), std::string::npos);
     EXPECT_EQ(disk.find("[夏季_2]"), std::string::npos);
 
+    // What the file's sections give back is the stores' common round trip (StoreContract);
+    // here what only the sections hold: the unused entries, and no section for an empty loop.
     TTheme loaded;
     TDateTime savedAt = 0;
     ASSERT_TRUE(store_.LoadSchedule("夏季", savedAt, loaded));
-    EXPECT_EQ(savedAt, EncodeDateTime(2014, 4, 1, 18, 30, 5));
-    TTheme expected = SampleSchedule();
-    expected.Loop(1).Entry(2).OnTime = EncodeTime(23, 30, 0);
-    for (int loop : {1, 16}) {
-        for (int k = 1; k <= 2; ++k) {
-            const auto& got = loaded.Loop(loop).Entry(k);
-            const auto& want = expected.Loop(loop).Entry(k);
-            EXPECT_EQ(got.IsUsed, want.IsUsed) << loop << "/" << k;
-            EXPECT_NEAR(got.OnTime, want.OnTime, 1e-9) << loop << "/" << k;
-            EXPECT_EQ(got.OnTimeMode, want.OnTimeMode) << loop << "/" << k;
-            EXPECT_NEAR(got.OffTime, want.OffTime, 1e-9) << loop << "/" << k;
-            EXPECT_EQ(got.LampsMode, want.LampsMode) << loop << "/" << k;
-            EXPECT_EQ(got.Saving, want.Saving) << loop << "/" << k;
-        }
-    }
     EXPECT_TRUE(loaded.Loop(1).IsStreetLamp);
     // Unused entries are stored too and come back as they were.
     EXPECT_FALSE(loaded.Loop(1).Entry(3).IsUsed);

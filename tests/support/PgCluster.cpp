@@ -13,6 +13,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "pgstore/PgConnection.h"
+#include "pgstore/PgSchema.h"
+
 namespace {
 
 constexpr const char* kStem = "rtu-pgtest-";
@@ -158,11 +161,11 @@ std::string PgCluster::EmptyDatabase() {
     return ConnInfo(name);
 }
 
-std::string PgCluster::MigratedDatabase(
-    const std::function<void(const std::string& connInfo)>& migrate) {
+std::string PgCluster::MigratedDatabase() {
     if (!Template_) {
         Sql("postgres", std::string("CREATE DATABASE ") + kTemplate);
-        migrate(ConnInfo(kTemplate));
+        TPgConnection connection(ConnInfo(kTemplate));
+        MigratePgSchema(connection);
         Template_ = true;
     }
     const std::string name = "rtu_test_" + std::to_string(++Databases_);

@@ -6,7 +6,6 @@
 // a run that was killed are stopped and removed by the next. Server binaries that are missing
 // make the tests fail.
 
-#include <functional>
 #include <string>
 
 class PgCluster {
@@ -22,9 +21,9 @@ public:
     std::string ConnInfo(const std::string& database) const;
     // A new empty database (no tables); its connection string.
     std::string EmptyDatabase();
-    // A new database copied from the template, which `migrate` (given the template's
-    // connection string) prepares the first time it is asked for.
-    std::string MigratedDatabase(const std::function<void(const std::string& connInfo)>& migrate);
+    // A new database copied from the template, which the store's migrations prepare the
+    // first time one is asked for.
+    std::string MigratedDatabase();
     // Runs SQL as the cluster's superuser in `database`; its output (psql's unaligned rows).
     std::string Sql(const std::string& database, const std::string& sql) const;
     // The database of a connection string made by this cluster.

@@ -19,6 +19,7 @@
 #include "schedules/ScheduleTestSupport.h"
 #include "stations/StationBase.h"
 #include "support/ChildProcess.h"
+#include "support/PgCluster.h"
 #include "ui/FleetDialog.h"
 #include "ui/SetFixedTimerPage.h"
 
@@ -103,6 +104,31 @@ TEST_F(FleetDialogTest, AReadOfEveryCabinetFillsARowEachAndReportsStartAndEnd) {
     const std::string csv = Dir.Read("job.csv");
     EXPECT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
     EXPECT_NE(csv.find("模拟控制柜0001"), std::string::npos);
+}
+
+// On the team's database the job's outcome at each cabinet is kept in the store too.
+TEST_F(FleetDialogTest, OnTheDatabaseStoreEachCabinetsOutcomeIsKept) {
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
+    WriteSettings("ServerPort=0\r\nStoreKind=postgresql\r\nStoreConnection=" + connInfo +
+                  "\r\n");
+    StartCity();
+    Find<QPushButton>("btnFleetJob")->click();
+    Dialog()->ChooseCommand("version");
+    InDialog<QPushButton>("btnFleetStart")->click();
+    WaitForJobEnd();
+    const auto sql = [&](const std::string& text) {
+        return PgCluster::Shared().Sql(PgCluster::DatabaseOf(connInfo), text);
+    };
+    const std::string rows = std::to_string(kTerminals) + "\n";
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return sql("SELECT count(*) FROM fleet_results_history") == rows; }, 60000));
+    // As the dialog shows them: verified ones with the version read, the window's own skipped.
+    const QStringList outcomes = Outcomes();
+    EXPECT_EQ(sql("SELECT count(*) FROM fleet_results_history WHERE command = 'version' AND"
+                  " outcome = 'verified' AND value <> ''"),
+              std::to_string(outcomes.count("已验证")) + "\n");
+    EXPECT_EQ(sql("SELECT count(*) FROM fleet_results_history WHERE outcome = 'skipped'"),
+              std::to_string(outcomes.count("已跳过")) + "\n");
 }
 
 // The pages' "批量..." buttons show in remote mode only; a write hands the page's data, after

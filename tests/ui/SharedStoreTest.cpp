@@ -13,8 +13,8 @@
 #include "app/SystemInit.h"
 #include "base/Settings.h"
 #include "pgstore/PgConnection.h"
-#include "pgstore/PgListenerRows.h"
 #include "pgstore/PgSchema.h"
+#include "pgstore/PgListenerRows.h"
 #include "pgstore/PgStore.h"
 #include "platform/Clock.h"
 #include "support/PgCluster.h"
@@ -27,11 +27,6 @@
 namespace {
 
 constexpr int kLimitMs = 60000;
-
-void Migrate(const std::string& connInfo) {
-    TPgConnection connection(connInfo);
-    MigratePgSchema(connection);
-}
 
 class SharedStoreTest : public WindowFixture {
 protected:
@@ -73,7 +68,7 @@ protected:
 class SharedStoreWindowTest : public SharedStoreTest {
 protected:
     SharedStoreWindowTest() { UseDatabase(ConnInfo); }
-    std::string ConnInfo = PgCluster::Shared().MigratedDatabase(Migrate);
+    std::string ConnInfo = PgCluster::Shared().MigratedDatabase();
     // The engineer at the other PC.
     TIDataPg Li{ConnInfo, Dir.Path(), {}, "li"};
 };

@@ -12,8 +12,6 @@
 
 #include "WindowFixture.h"
 #include "app/SystemInit.h"
-#include "pgstore/PgConnection.h"
-#include "pgstore/PgSchema.h"
 #include "pgstore/PgStore.h"
 #include "status/ReadingsCsv.h"
 #include "support/CsvText.h"
@@ -131,10 +129,7 @@ TEST_F(StoredHistoryChartTest, WithTheFilesTheRangeAndItsButtonAreHidden) {
 
 TEST_F(StoredHistoryChartTest, TheChartsHoldTheSelectedStationsReadingsOfTheChosenDays) {
     TScopedManualClock clock(kToday + 0.5);
-    const std::string connInfo = PgCluster::Shared().MigratedDatabase([](const std::string& c) {
-        TPgConnection connection(c);
-        MigratePgSchema(connection);
-    });
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     auto owned = std::make_unique<TIDataPg>(connInfo, Dir.Path());
     TIDataPg& store = *owned;
     ASSERT_TRUE(store.KeepsHistory());

@@ -9,6 +9,9 @@ namespace {
 constexpr char kSeparator = '\x1f';
 // More changes than this before the window takes them: it reloads everything instead.
 constexpr std::size_t kMostPending = 1000;
+// The longest a reconnect keeps its caller (the window's main thread) waiting for one answer of
+// the server: a server that answers at all does so well within it.
+constexpr int kReconnectStepMs = 50;
 
 std::vector<std::string> Fields(const std::string& text, std::size_t count) {
     std::vector<std::string> fields;
@@ -64,7 +67,7 @@ std::string PgChangeLine(const TPgChange& change, const std::string& stationName
 // --- The listening connection ------------------------------------------------------------
 
 TPgChangeListener::TPgChangeListener(std::string connInfo) : ConnInfo_(std::move(connInfo)) {
-    Reconnect();
+    Connect();
 }
 
 TPgChangeListener::~TPgChangeListener() {
@@ -92,8 +95,28 @@ int TPgChangeListener::BackendPid() const {
     return Conn_ ? PQbackendPID(Conn_) : 0;
 }
 
+bool TPgChangeListener::Connect() {
+    Attempt_.reset();
+    return Listen(PgConnect(ConnInfo_));
+}
+
 bool TPgChangeListener::Reconnect() {
-    pg_conn* conn = PQconnectdb(ConnInfo_.c_str());
+    if (!Attempt_) Attempt_ = std::make_unique<TPgConnectAttempt>(ConnInfo_);
+    switch (Attempt_->Step(kReconnectStepMs)) {
+        case TPgConnectAttempt::TState::Waiting:
+            return false;
+        case TPgConnectAttempt::TState::Failed:
+            Attempt_.reset();
+            return false;
+        case TPgConnectAttempt::TState::Connected:
+            break;
+    }
+    pg_conn* conn = Attempt_->Take();
+    Attempt_.reset();
+    return Listen(conn);
+}
+
+bool TPgChangeListener::Listen(pg_conn* conn) {
     bool ok = PQstatus(conn) == CONNECTION_OK && PQsetClientEncoding(conn, "UTF8") == 0;
     if (ok) {
         PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);

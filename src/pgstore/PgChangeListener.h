@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pgstore/PgConnection.h"
 #include "stations/StoredStation.h"
 
 struct pg_conn;
@@ -54,15 +56,23 @@ public:
     // Reads what has arrived without waiting. A broken connection is closed: `lost` is set
     // and the changes sent meanwhile are missed (a reconnect must reload everything).
     std::vector<TPgChange> Take(bool& lost);
-    // Connects and listens again (waits for the server). True when listening.
+    // Connects and listens at once, waiting for the server (at most the connect time-out).
+    // True when listening.
+    bool Connect();
+    // Connects and listens again without keeping the caller waiting for a server that does
+    // not answer: each call takes the attempt further, waiting a moment at most. True once
+    // listening.
     bool Reconnect();
 
 private:
     void Close();
+    // Listens on a connection just made; false (the connection closed) when it cannot.
+    bool Listen(pg_conn* conn);
 
     const std::string ConnInfo_;
     mutable std::mutex Lock_;
     pg_conn* Conn_ = nullptr;
+    std::unique_ptr<TPgConnectAttempt> Attempt_;  // the reconnect under way
 };
 
 // The stations as stored (no routes), by number; any thread.

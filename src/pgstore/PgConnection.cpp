@@ -1,8 +1,11 @@
 #include "pgstore/PgConnection.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/CheckError.h"
 
@@ -10,6 +13,14 @@ namespace {
 
 constexpr const char* kPrefix = "postgresql:";
 constexpr const char* kUniqueViolation = "23505";
+// The time-out first, so that one the connection string names wins.
+constexpr const char* kConnectKeys[] = {"connect_timeout", "dbname", nullptr};
+
+double SteadyMs() {
+    return std::chrono::duration<double, std::milli>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string Trimmed(const char* message) {
     std::string text = message ? message : "";
@@ -22,6 +33,53 @@ std::string Trimmed(const char* message) {
 std::optional<std::string> PgConnInfo(const std::string& store) {
     if (!store.starts_with(kPrefix)) return std::nullopt;
     return store.substr(std::char_traits<char>::length(kPrefix));
+}
+
+pg_conn* PgConnect(const std::string& connInfo) {
+    const std::string timeout = std::to_string(kPgConnectTimeoutSeconds);
+    const char* values[] = {timeout.c_str(), connInfo.c_str(), nullptr};
+    return PQconnectdbParams(kConnectKeys, values, 1);
+}
+
+TPgConnectAttempt::TPgConnectAttempt(const std::string& connInfo) : StartedMs_(SteadyMs()) {
+    const std::string timeout = std::to_string(kPgConnectTimeoutSeconds);
+    const char* values[] = {timeout.c_str(), connInfo.c_str(), nullptr};
+    Conn_ = PQconnectStartParams(kConnectKeys, values, 1);
+    // Until the first poll the connection waits to write (its connect under way).
+    if (Conn_ == nullptr || PQstatus(Conn_) == CONNECTION_BAD) State_ = TState::Failed;
+}
+
+TPgConnectAttempt::~TPgConnectAttempt() {
+    if (Conn_) PQfinish(Conn_);
+}
+
+TPgConnectAttempt::TState TPgConnectAttempt::Step(int waitMs) {
+    while (State_ == TState::Waiting) {
+        pollfd watched{PQsocket(Conn_), static_cast<short>(Reading_ ? POLLIN : POLLOUT), 0};
+        const int ready = watched.fd < 0 ? -1 : poll(&watched, 1, waitMs);
+        if (ready < 0) {
+            State_ = TState::Failed;
+        } else if (ready == 0) {
+            if (SteadyMs() - StartedMs_ > kPgConnectTimeoutSeconds * 1000.0)
+                State_ = TState::Failed;
+            break;
+        } else {
+            const PostgresPollingStatusType status = PQconnectPoll(Conn_);
+            if (status == PGRES_POLLING_OK) {
+                State_ = TState::Connected;
+            } else if (status == PGRES_POLLING_FAILED) {
+                State_ = TState::Failed;
+            } else {
+                Reading_ = status == PGRES_POLLING_READING;
+            }
+        }
+    }
+    return State_;
+}
+
+pg_conn* TPgConnectAttempt::Take() {
+    if (State_ != TState::Connected) return nullptr;
+    return std::exchange(Conn_, nullptr);
 }
 
 std::string PgTextArray(const std::vector<std::string>& items) {
@@ -83,7 +141,7 @@ int TPgConnection::BackendPid() const {
 
 void TPgConnection::Reconnect() {
     if (Conn_) PQfinish(Conn_);
-    Conn_ = PQconnectdb(ConnInfo_.c_str());
+    Conn_ = PgConnect(ConnInfo_);
     // The texts of the program are UTF-8, whatever the server's own encoding.
     if (!IsOk() || PQsetClientEncoding(Conn_, "UTF8") != 0) {
         PQfinish(Conn_);

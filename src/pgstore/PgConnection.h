@@ -19,6 +19,37 @@ inline constexpr const char* kPgFailed = "数据库操作失败: ";
 // not one (nullopt).
 std::optional<std::string> PgConnInfo(const std::string& store);
 
+// How long a connection waits for a server that does not answer (a host that is down, a
+// network that drops the packets), unless the connection string sets connect_timeout itself.
+inline constexpr int kPgConnectTimeoutSeconds = 10;
+
+// Opens a connection, waiting at most the connect time-out; the caller owns it (PQfinish),
+// whatever its status.
+pg_conn* PgConnect(const std::string& connInfo);
+
+// A connection opened without waiting: each Step takes it as far as the server's answers
+// allow, waiting at most `waitMs` for each, so that a thread that serves the user can try
+// again and again. An attempt the server leaves unanswered past the connect time-out fails.
+class TPgConnectAttempt {
+public:
+    enum class TState { Waiting, Connected, Failed };
+
+    explicit TPgConnectAttempt(const std::string& connInfo);
+    ~TPgConnectAttempt();
+    TPgConnectAttempt(const TPgConnectAttempt&) = delete;
+    TPgConnectAttempt& operator=(const TPgConnectAttempt&) = delete;
+
+    TState Step(int waitMs);
+    // The connection once Connected; the caller owns it.
+    pg_conn* Take();
+
+private:
+    pg_conn* Conn_ = nullptr;
+    TState State_ = TState::Waiting;
+    bool Reading_ = false;  // what the connection waits for: the server's answer, or to write
+    double StartedMs_ = 0;
+};
+
 // A text[] literal of the items, every one quoted so that no character of it is taken for
 // the literal's own syntax.
 std::string PgTextArray(const std::vector<std::string>& items);

@@ -2,8 +2,12 @@
 // stations the receive path looks terminals up in, a lost listener, and the rows that tell
 // which PC hears which cabinet.
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -193,7 +197,8 @@ TEST_F(PgChangeTest, ALostListenerIsTriedAgainAndReloads) {
     TStoredStation found;
     EXPECT_TRUE(zhang_.FindStationByPhone("13800000001", number, found)) << "asked the server";
 
-    ASSERT_TRUE(zhang_.Changes().Retry());
+    // The reconnect keeps its caller waiting a moment at most: it is tried until it listens.
+    ASSERT_TRUE(HearUntil([&] { return zhang_.Changes().Retry(); }));
     ASSERT_TRUE(HearUntil([&] { return reloaded_; }));
     ASSERT_NE(li_.AddStation(Station("西门", 2, "13800000002", 2)), 0);
     ASSERT_TRUE(HearUntil([&] {
@@ -262,4 +267,47 @@ TEST_F(PgChangeTest, LookupCostWithAndWithoutTheCopyIsLogged) {
     const double server = perLookup();
     std::printf("device ID lookup over 500 stations: %.1f us from the copy, %.1f us from the server\n",
                 copy, server);
+}
+
+// A server that takes the connection and never answers (a hung server, or its host gone behind
+// something that still accepts): the kernel completes the connect, nobody reads.
+class SilentServer {
+public:
+    SilentServer() : Fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        EXPECT_EQ(bind(Fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
+        EXPECT_EQ(listen(Fd_, 4), 0);
+        EXPECT_EQ(getsockname(Fd_, reinterpret_cast<sockaddr*>(&address), &size), 0);
+        Port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(Fd_); }
+    std::string ConnInfo() const {
+        return "host=127.0.0.1 port=" + std::to_string(Port_) + " dbname=rtu user=zhang";
+    }
+
+private:
+    int Fd_;
+    int Port_ = 0;
+};
+
+// Opening a connection gives up on such a server (the store says it cannot be reached), and a
+// reconnect from the window's thread returns with its attempt still under way, again and
+// again, instead of waiting for it.
+TEST(PgConnect, AServerThatNeverAnswersIsGivenUpAndAReconnectDoesNotWaitForIt) {
+    SilentServer silent;
+    TPgConnectAttempt attempt(silent.ConnInfo());
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(attempt.Step(10), TPgConnectAttempt::TState::Waiting) << k;
+    EXPECT_EQ(attempt.Take(), nullptr);
+
+    std::string message;
+    try {
+        TPgConnection connection(silent.ConnInfo());
+    } catch (const TCheckError& e) {
+        message = e.what();
+    }
+    EXPECT_EQ(message, kPgUnreachable);
 }

@@ -66,15 +66,7 @@ void TPgHistoryWriter::NoteLongestWait(std::int64_t ns) {
     }
 }
 
-void TPgHistoryWriter::Record(const TStationReading& reading) {
-    Enqueue(reading);
-}
-
-void TPgHistoryWriter::Record(const TJobOutcome& outcome) {
-    Enqueue(outcome);
-}
-
-void TPgHistoryWriter::Enqueue(THistoryEntry entry) {
+void TPgHistoryWriter::Record(THistoryEntry entry) {
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t dropped = 0;
     {

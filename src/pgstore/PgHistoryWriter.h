@@ -37,8 +37,7 @@ public:
     TPgHistoryWriter& operator=(const TPgHistoryWriter&) = delete;
 
     // Any thread; never waits for the server.
-    void Record(const TStationReading& reading);
-    void Record(const TJobOutcome& outcome);
+    void Record(THistoryEntry entry);
     // Waits until everything recorded so far is written, at most `timeoutMs`; false when some
     // is still unwritten.
     bool Flush(int timeoutMs);
@@ -49,7 +48,6 @@ public:
     TStats Stats() const;
 
 private:
-    void Enqueue(THistoryEntry entry);
     void Run();
     void NoteLongestWait(std::int64_t ns);
 

@@ -174,41 +174,43 @@ bool TIDataPg::ReadStation(int number, TStoredStation& station) const {
     return true;
 }
 
-bool TIDataPg::FindFirst(const std::string& where, const std::string& value, int& number,
-                         TStoredStation& station) const {
-    auto found = Stations(where, {value}, true);
-    if (found.empty()) return false;
-    number = found.front().first;
-    station = std::move(found.front().second);
-    return true;
-}
-
 // Every datagram asks these: while the copy is current they cost no round trip. While the
 // listener is lost the server is asked; while the server is away as well, the copy as last
 // loaded answers, so that a database outage does not cost the cabinets' replies.
-bool TIDataPg::FindStationByPhone(const std::string& phone, int& number,
-                                  TStoredStation& station) const {
+bool TIDataPg::FindFirst(const std::string& where, const std::string& value,
+                         const TCopyLookup& inCopy, int& number, TStoredStation& station) const {
     if (!Feed_->Current()) {
         try {
-            return FindFirst("WHERE phone_number = $1", phone, number, station);
+            auto found = Stations(where, {value}, true);
+            if (found.empty()) return false;
+            number = found.front().first;
+            station = std::move(found.front().second);
+            return true;
         } catch (const TCheckError&) {
         }
     }
-    if (!Feed_->Copy().FindByPhone(phone, number, station)) return false;
+    if (!inCopy(Feed_->Copy(), number, station)) return false;
     station = WithLocal(number, std::move(station));
     return true;
 }
 
+bool TIDataPg::FindStationByPhone(const std::string& phone, int& number,
+                                  TStoredStation& station) const {
+    return FindFirst(
+        "WHERE phone_number = $1", phone,
+        [&](const TPgStationCopy& copy, int& n, TStoredStation& s) {
+            return copy.FindByPhone(phone, n, s);
+        },
+        number, station);
+}
+
 bool TIDataPg::FindStationByRtuAddress(int address, int& number, TStoredStation& station) const {
-    if (!Feed_->Current()) {
-        try {
-            return FindFirst("WHERE rtu_address = $1", Number(address), number, station);
-        } catch (const TCheckError&) {
-        }
-    }
-    if (!Feed_->Copy().FindByRtuAddress(address, number, station)) return false;
-    station = WithLocal(number, std::move(station));
-    return true;
+    return FindFirst(
+        "WHERE rtu_address = $1", Number(address),
+        [&](const TPgStationCopy& copy, int& n, TStoredStation& s) {
+            return copy.FindByRtuAddress(address, n, s);
+        },
+        number, station);
 }
 
 bool TIDataPg::FindStationByRoute(const std::string& address, int port, int& number) const {

@@ -8,6 +8,7 @@
 // store.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,7 @@ class TPgConnection;
 class TPgHistoryWriter;
 class TPgResult;
 class TPgChangeFeed;
+class TPgStationCopy;
 class TPgListenerRows;
 struct TStationListener;
 
@@ -105,8 +107,11 @@ private:
     std::vector<std::pair<int, TStoredStation>> StoredRows(
         const std::string& where, const std::vector<std::string>& params,
         bool firstOnly = false) const;
-    bool FindFirst(const std::string& where, const std::string& value, int& number,
-                   TStoredStation& station) const;
+    // The first station `where` chooses, asked of the server while the copy of the stations
+    // is not current and found by `inCopy` in the copy otherwise (or when the server fails).
+    using TCopyLookup = std::function<bool(const TPgStationCopy&, int&, TStoredStation&)>;
+    bool FindFirst(const std::string& where, const std::string& value, const TCopyLookup& inCopy,
+                   int& number, TStoredStation& station) const;
     bool Exists(int number) const;
     void CheckWritable() const;
     // Adds in one transaction under the station lock; the clashes, none written when any.

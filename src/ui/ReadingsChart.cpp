@@ -20,13 +20,13 @@ constexpr double kLonePointMinutes = 30;
 constexpr double kLoneValueMargin = 1;
 constexpr qsizetype kMarkedPoints = 500;
 
-// The voltages of the phases in their usual colours (A yellow, B green, C red), the currents
-// and further lines in colours of their own: the legend shows a line's colour only, so two
-// lines of one colour could not be told apart there.
 // The height (px) from which the legend fits below the plot.
 constexpr int kLegendBelowMinHeight = 300;
 constexpr double kBesideFontScale = 0.7;
 
+// The voltages of the phases in their usual colours (A yellow, B green, C red), the currents
+// and further lines in colours of their own: the legend shows a line's colour only, so two
+// lines of one colour could not be told apart there.
 const QColor kLineColours[] = {QColor(0xD4, 0xA0, 0x00), QColor(0x2E, 0x9E, 0x3A),
                                QColor(0xD0, 0x21, 0x21), QColor(0x1F, 0x5F, 0xC8),
                                QColor(0x8E, 0x44, 0xAD), QColor(0x6D, 0x4C, 0x41),

@@ -69,6 +69,18 @@ bool IsEnergyRead(const TParsedFrame& frame, const TLayout& layout) {
     return frame.Control == layout.ReadControl && frame.Data == layout.EnergyId;
 }
 
+// A reply to a total-energy read in the layout: its control code and data length.
+bool IsEnergyReply(const TParsedFrame& frame, const TLayout& layout) {
+    return frame.Control == layout.ReplyControl &&
+           frame.Data.size() == layout.EnergyId.size() + kEnergySize;
+}
+
+// The record from its first start byte on; empty when it has none.
+std::string_view FromFirstStart(const TBytes& record) {
+    const size_t start = record.find(static_cast<char>(kStart));
+    return start == TBytes::npos ? std::string_view() : std::string_view(record).substr(start);
+}
+
 }  // namespace
 
 std::optional<TBytes> AddressBytes(const std::string& digits) {
@@ -109,18 +121,23 @@ bool IsReadEnergyCommand(const TBytes& command) {
 }
 
 std::optional<TBytes> ReplyEnergyBytes(const TBytes& record, TProtocol protocol) {
-    const size_t start = record.find(static_cast<char>(kStart));
-    if (start == TBytes::npos) return std::nullopt;
-    const std::string_view frameBytes = std::string_view(record).substr(start);
+    const std::string_view frameBytes = FromFirstStart(record);
     const std::optional<TParsedFrame> frame = ParseFrame(frameBytes);
     const TLayout& layout = LayoutOf(protocol);
-    if (!frame || frame->Control != layout.ReplyControl ||
-        frame->Data.size() != layout.EnergyId.size() + kEnergySize ||
+    if (!frame || !IsEnergyReply(*frame, layout) ||
         frame->Data.compare(0, layout.EnergyId.size(), layout.EnergyId) != 0)
         return std::nullopt;
     const TBytes digits = frame->Data.substr(layout.EnergyId.size());
     if (!IsDecimalBcd(digits)) return std::nullopt;
     return TBytes(frameBytes.substr(kHeaderSize + layout.EnergyId.size(), kEnergySize));
+}
+
+std::optional<TProtocol> ReplyProtocol(const TBytes& record) {
+    const std::optional<TParsedFrame> frame = ParseFrame(FromFirstStart(record));
+    if (!frame) return std::nullopt;
+    for (TProtocol protocol : {TProtocol::Dlt1997, TProtocol::Dlt2007})
+        if (IsEnergyReply(*frame, LayoutOf(protocol))) return protocol;
+    return std::nullopt;
 }
 
 size_t ReplySize(TProtocol protocol) {

@@ -47,6 +47,12 @@ bool IsReadEnergyCommand(const TBytes& command);
 // length and identifier, a right checksum and end byte, and BCD digits. None otherwise.
 std::optional<TBytes> ReplyEnergyBytes(const TBytes& record, TProtocol protocol);
 
+// The protocol a meter's reply, taken from its first start byte on, is written in, as its
+// frame says: the reply control code and the data length that goes with it (81H and a 2-byte
+// identifier for 1997, 91H and a 4-byte one for 2007). None when the frame cannot tell: no
+// whole frame, another control code, or a length that fits neither.
+std::optional<TProtocol> ReplyProtocol(const TBytes& record);
+
 // The length of a reply to a total-energy read, start byte to end byte.
 size_t ReplySize(TProtocol protocol);
 

@@ -244,14 +244,16 @@ bool TRtu6Status::DecodeEnergyData(const TBytes& data) {
     const size_t recordSize = ByteAt(data, 1);
     if (meters > kMaxMeters || data.size() != meters * recordSize + 2) return false;
     Data[kMeterCountOffset] = static_cast<std::uint8_t>(meters);
-    const MeterFrame::TProtocol protocol = meters == kMetersOf2007Layout
-                                               ? MeterFrame::TProtocol::Dlt2007
-                                               : MeterFrame::TProtocol::Dlt1997;
-    // A meter whose reply is no total-energy reading keeps four zero bytes: no reading. The
-    // other meters' readings stand.
+    // Each meter is read in the layout its own frame names; the count's rule (3 meters: 2007,
+    // otherwise 1997) only where the frame cannot tell. A meter whose reply is no total-energy
+    // reading keeps four zero bytes: no reading. The other meters' readings stand.
+    const MeterFrame::TProtocol byCount = meters == kMetersOf2007Layout
+                                              ? MeterFrame::TProtocol::Dlt2007
+                                              : MeterFrame::TProtocol::Dlt1997;
     for (size_t k = 0; k < meters; ++k) {
-        const auto energy =
-            MeterFrame::ReplyEnergyBytes(data.substr(2 + k * recordSize, recordSize), protocol);
+        const TBytes record = data.substr(2 + k * recordSize, recordSize);
+        const auto energy = MeterFrame::ReplyEnergyBytes(
+            record, MeterFrame::ReplyProtocol(record).value_or(byCount));
         if (energy)
             std::copy(energy->begin(), energy->end(),
                       Data.begin() + kMetersOffset + kMeterSize * k);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "support/ControllerFrames.h"
 
 using MeterFrame::TProtocol;
@@ -70,6 +72,28 @@ TEST(MeterFrames, RepliesGiveTheirEnergyBytesOnlyForTheirProtocol) {
     EXPECT_FALSE(MeterFrame::ReplyEnergyBytes(reply2007, TProtocol::Dlt1997));
     EXPECT_EQ(MeterFrame::ReplySize(TProtocol::Dlt1997), 18u);
     EXPECT_EQ(MeterFrame::ReplySize(TProtocol::Dlt2007), 20u);
+}
+
+// A reply names its protocol by its control code and the length that goes with it; a frame
+// that is no reply of either, or no whole frame, names none.
+TEST(MeterFrames, RepliesNameTheirProtocol) {
+    const struct {
+        const char* what;
+        const char* hex;
+        std::optional<TProtocol> protocol;
+    } cases[] = {
+        {"1997 behind wake-up bytes", "FE 68 66 55 44 33 22 11 68 81 06 43 C3 45 67 89 33 2A 16 00",
+         TProtocol::Dlt1997},
+        {"2007", "68 66 55 44 33 22 11 68 91 08 33 33 34 33 45 67 89 33 03 16", TProtocol::Dlt2007},
+        {"2007 code with a 1997 length", "68 66 55 44 33 22 11 68 91 06 43 C3 45 67 89 33 3A 16",
+         std::nullopt},
+        {"1997 refusal", "68 66 55 44 33 22 11 68 C1 01 35 2C 16", std::nullopt},
+        {"broken checksum", "68 66 55 44 33 22 11 68 91 08 33 33 34 33 45 67 89 33 04 16",
+         std::nullopt},
+        {"no reply", "00 00 00 00", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MeterFrame::ReplyProtocol(Hex(c.hex)), c.protocol) << c.what;
 }
 
 }  // namespace

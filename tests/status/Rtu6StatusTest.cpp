@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "base/Logs.h"
 #include "base/Paths.h"
@@ -347,8 +348,6 @@ TEST_F(Rtu6StatusTest, AMeterWhoseFrameFailsHasNoReadingAndTheOthersKeepTheirs) 
         {"meter refused the read", false, MeterFrameHex("C1 01 35"), std::nullopt},
         {"length disagrees", false, MeterFrameHex("81 07 43 C3 45 67 89 33 33"), std::nullopt},
         {"not BCD digits", false, Reply1997("45 67 89 3F"), std::nullopt},
-        {"1997 reply where 2007 is read", true, good1997, std::nullopt},
-        {"2007 reply where 1997 is read", false, good2007, std::nullopt},
         {"no reply at all", false, kZeros18, std::nullopt},
     };
     constexpr size_t kRecordSize = 24;
@@ -373,6 +372,47 @@ TEST_F(Rtu6StatusTest, AMeterWhoseFrameFailsHasNoReadingAndTheOthersKeepTheirs) 
         EXPECT_EQ(Status_.EnergyText().find(" 1: 无读数") != std::string::npos, !c.reading);
         for (int k = 2; k <= meters; ++k)
             EXPECT_EQ(Status_.MeterReading(k), c.layout2007 ? 123.45 : 5634.12) << k;
+    }
+}
+
+// Each meter's own frame says its layout (81H and a 2-byte identifier for 1997, 91H and a
+// 4-byte one for 2007), whatever the number of meters in the cabinet.
+TEST_F(Rtu6StatusTest, EachMeterIsReadInTheLayoutOfItsOwnFrame) {
+    const std::string of1997 = " FE FE" + Reply1997("45 67 89 33");  // 5634.12
+    const std::string of2007 = Reply2007("78 56 34 33");             // 123.45
+    struct Case {
+        const char* name;
+        std::vector<std::string> records;
+        std::vector<double> readings;
+    };
+    const Case cases[] = {
+        {"one meter of 2007", {of2007}, {123.45}},
+        {"two meters of 2007", {of2007, of2007}, {123.45, 123.45}},
+        {"three meters of 1997", {of1997, of1997, of1997}, {5634.12, 5634.12, 5634.12}},
+        {"three meters of 2007", {of2007, of2007, of2007}, {123.45, 123.45, 123.45}},
+        {"two meters, mixed", {of1997, of2007}, {5634.12, 123.45}},
+        {"three meters, mixed", {of2007, of1997, of2007}, {123.45, 5634.12, 123.45}},
+        {"four meters, mixed",
+         {of2007, of2007, of1997, of1997},
+         {123.45, 123.45, 5634.12, 5634.12}},
+    };
+    constexpr size_t kRecordSize = 22;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TBytes data{static_cast<char>(c.records.size()), static_cast<char>(kRecordSize)};
+        for (const std::string& hex : c.records) {
+            TBytes record = Hex(hex);
+            record.resize(kRecordSize, '\0');
+            data += record;
+        }
+        ASSERT_TRUE(Status_.DecodeEnergyData(data));
+        ASSERT_EQ(Status_.MeterCount(), static_cast<int>(c.readings.size()));
+        for (size_t k = 0; k < c.readings.size(); ++k) {
+            const std::optional<double> reading = Status_.MeterReading(static_cast<int>(k + 1));
+            ASSERT_TRUE(reading.has_value()) << "meter " << k + 1;
+            EXPECT_NEAR(*reading, c.readings[k], 0.001) << "meter " << k + 1;
+        }
+        EXPECT_EQ(Status_.EnergyText().find("无读数"), std::string::npos);
     }
 }
 

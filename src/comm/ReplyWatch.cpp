@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "comm/ModeTiming.h"
+#include "comm/TerminalRequests.h"
 
 void TReplyWatch::Sent(const TGprsRoute& route, const std::string& name, const TBytes& command,
                        TDateTime sentAt, int timeoutMs, int station, int item) {
@@ -17,6 +18,13 @@ void TReplyWatch::Arrived(const TGprsRoute& route,
     if (it != Waiting_.end()) Waiting_.erase(it);
 }
 
+bool TReplyWatch::Waits(const TGprsRoute& route) const {
+    const std::string key = TTerminalRequests::TerminalKey(route);
+    return std::any_of(Waiting_.begin(), Waiting_.end(), [&key](const TWaiting& w) {
+        return TTerminalRequests::TerminalKey(w.Route) == key;
+    });
+}
+
 std::vector<TReplyWatch::TExpired> TReplyWatch::Expire(TDateTime now) {
     std::vector<TExpired> expired;
     for (auto it = Waiting_.begin(); it != Waiting_.end();) {
@@ -24,7 +32,7 @@ std::vector<TReplyWatch::TExpired> TReplyWatch::Expire(TDateTime now) {
             ++it;
             continue;
         }
-        expired.push_back({it->Name, it->Station, it->Item});
+        expired.push_back({it->Route, it->Name, it->Station, it->Item});
         it = Waiting_.erase(it);
     }
     return expired;

@@ -23,6 +23,7 @@ public:
     void Arrived(const TGprsRoute& route, const std::function<bool(const TBytes&)>& answers);
     // A command that had its time without an answer.
     struct TExpired {
+        TGprsRoute Route;
         std::string Name;
         int Station = 0;
         int Item = 0;
@@ -31,6 +32,8 @@ public:
     // back ends every wait.
     std::vector<TExpired> Expire(TDateTime now);
     size_t Size() const { return Waiting_.size(); }
+    // Whether a command to the terminal of `route` still waits for its answer.
+    bool Waits(const TGprsRoute& route) const;
 
 private:
     struct TWaiting {

@@ -13,6 +13,7 @@
 #include "comm/FrameTrace.h"
 #include "comm/ModeTiming.h"
 #include "comm/ReplyRouter.h"
+#include "comm/TerminalRequests.h"
 #include "comm/WindowMessages.h"
 #include "platform/CheckError.h"
 #include "platform/MainThread.h"
@@ -110,6 +111,7 @@ TthrdSender::~TthrdSender() {
     Terminate();
     Join();
     ClearWriteListener(1, this);
+    TerminalRequests().ReleaseAll(this);
 }
 
 void TthrdSender::AddTask(int item, const std::string& caption, bool waitReply, bool isWrite,
@@ -207,6 +209,7 @@ void TthrdSender::HandleInput(const TReceivedInput& input) {
         Watch_.Arrived(received.Route, [&rtu, &received](const TBytes& command) {
             return rtu.ReplyMatches(command, received.Frame);
         });
+        ReleaseTerminal(received.Route);
     }
     ReportStatus();
 }
@@ -276,6 +279,7 @@ void TthrdSender::CheckTimeouts() {
     Pause();
     if (CheckExchangeTimeout(Now())) ReportStatus();
     for (const TReplyWatch::TExpired& expired : Watch_.Expire(Now())) {
+        ReleaseTerminal(expired.Route);
         EndTask(TTaskOutcome::TKind::NoReply, expired.Station, expired.Item,
                 "未收到" + expired.Name + "的回应.");
         ReportStatus();
@@ -301,6 +305,7 @@ bool TthrdSender::CheckExchangeTimeout(TDateTime now) {
         if (!Expired(now, exchange.SentAt(), kWriteTimeout)) return false;
         end(NotSent, "向" + exchange.StationName() + "发送命令失败.");
     }
+    if (IsRemoteMode()) ReleaseTerminal(RouteOf(exchange.Command()));
     return true;
 }
 
@@ -318,6 +323,7 @@ void TthrdSender::TrySend() {
     if (Exchange_.Awaiting()) return;
     TTestTask task;
     if (!PopTask(task)) return;
+    if (!TakeTerminal(task, now)) return PutBack(std::move(task));
     if (task.IsWrite) task.FrameText = Session().RefreshTimeStamp(task.ItemId, task.FrameText);
     SetStatusText(task.Caption + "..");
     ReportStatus();
@@ -332,6 +338,30 @@ bool TthrdSender::PopTask(TTestTask& task) {
     Queue_.pop_front();
     QueuedKeys_.erase(TaskKey(task.FrameText));
     return true;
+}
+
+void TthrdSender::PutBack(TTestTask task) {
+    std::lock_guard guard(QueueLock_);
+    // The same command queued again meanwhile stands in its place.
+    if (!QueuedKeys_.insert(TaskKey(task.FrameText)).second) return;
+    Queue_.push_front(std::move(task));
+}
+
+bool TthrdSender::TakeTerminal(const TTestTask& task, TDateTime now) {
+    if (!IsRemoteMode() || Station().LinkKind() != kLinkGprs) return true;
+    const TGprsRoute route = RouteOf(task.FrameText);
+    // A station not registered is told so when it is sent.
+    if (route.Address.empty() || route.Port <= 0) return true;
+    const int item = ItemOfCommand(task.FrameText);
+    return TerminalRequests().Take(route, this,
+                                   IncMilliSecond(now, kWriteTimeout + ReplyTimeoutFor(item)));
+}
+
+void TthrdSender::ReleaseTerminal(const TGprsRoute& route) {
+    const bool awaited =
+        Exchange_.Awaiting() && TTerminalRequests::TerminalKey(RouteOf(Exchange_.Command())) ==
+                                    TTerminalRequests::TerminalKey(route);
+    if (!awaited && !Watch_.Waits(route)) TerminalRequests().Release(route, this);
 }
 
 void TthrdSender::SendTask(const TBytes& frameText, bool waitReply) {
@@ -368,6 +398,7 @@ void TthrdSender::SendByGprs(const TBytes& frameText, bool waitReply) {
     if (address.empty() || port <= 0 || road == nullptr) {
         EndTask(NotSent, station, item, "发送GPRS数据失败(对应的RTU尚未注册成功).");
         ReportStatus();
+        ReleaseTerminal(route);
         return;
     }
     const std::string result = road->Send(route, command, Session().ProtocolKind);
@@ -385,6 +416,9 @@ void TthrdSender::SendByGprs(const TBytes& frameText, bool waitReply) {
         Watch_.Sent(route, Station().Name(), command, written, ReplyTimeoutFor(item), station,
                     item);
     }
+    // Taken before the send, the terminal is held until the answer or the reply's time-out;
+    // a command that did not leave holds it no longer than the window's other waits there.
+    if (!result.empty()) ReleaseTerminal(route);
     int number = 0;
     if (IsRemoteMode() && Store().FindStationByRoute(address, port, number))
         MarkStation(number, false);

@@ -75,6 +75,8 @@ public:
     void CheckTimeouts();
     void TrySend();
     bool PopTask(TTestTask& task);
+    // A task taken but not sent goes back to the front of the queue.
+    void PutBack(TTestTask task);
     void SendTask(const TBytes& frameText, bool waitReply);
     void ReportStatus();
 
@@ -98,6 +100,11 @@ private:
     // The store's answered flag of a station and its mark in the station list.
     void MarkStation(int number, bool answered);
     void SendByGprs(const TBytes& frameText, bool waitReply);
+    // A GPRS task's terminal is taken in the program's table of outstanding requests before
+    // the task is sent; false while another's request is outstanding there (the task waits).
+    bool TakeTerminal(const TTestTask& task, TDateTime now);
+    // Gives the terminal of `route` back once the window awaits nothing more from it.
+    void ReleaseTerminal(const TGprsRoute& route);
 
     mutable std::timed_mutex QueueLock_;
     std::deque<TTestTask> Queue_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "comm/TerminalRequests.h"
 #include "fleet/FleetPlans.h"
 #include "platform/MainThread.h"
 #include "platform/ThreadName.h"
@@ -249,11 +250,12 @@ void TFleetJob::Run() {
         std::unique_lock lock(ClaimLock_);
         Wake_.wait_for(lock, kPassWait, [this] { return !Inbox_.empty() || Stop_.load(); });
     }
-    // Nothing is claimed for a job that has ended.
+    // Nothing is claimed for a job that has ended, and it holds no terminal.
     {
         std::lock_guard guard(ClaimLock_);
         for (TClaimKey& key : Keys_) key = TClaimKey();
     }
+    for (const auto& lane : Lanes_) TerminalRequests().ReleaseAll(lane.get());
     Running_ = false;
 }
 
@@ -377,6 +379,8 @@ void TFleetJob::Advance(size_t index, TDateTime now) {
         Publish(index);
     }
     if (!QuietOver(index, now)) return;
+    // The window's sender may have a request outstanding at the same controller.
+    if (!TerminalRequests().Take(lane.Route, &lane, IncMilliSecond(now, ReplyTimeoutMs()))) return;
     if (!Pace().Take(now)) return;
     Send(index, now);
 }
@@ -410,6 +414,7 @@ void TFleetJob::TimeOut(size_t index, TDateTime now) {
     lane.Awaited.clear();
     // A missing acknowledgement restarts the whole item.
     lane.Packet = 0;
+    TerminalRequests().Release(lane.Route, &lane);
     const size_t retry = static_cast<size_t>(lane.Result.Attempts - 1);
     if (retry < Settings_.RetryDelaysMs.size()) {
         SetWaitingRetry(index, true);
@@ -488,7 +493,11 @@ void TFleetJob::HandleFrame(size_t index, const TBytes& frame, TDateTime now) {
     } else {
         HandleData(index, frame, now);
     }
-    if (lane.Active) Publish(index);
+    if (!lane.Active) return;
+    // Answered: the controller is free for others, except between the packets of a write.
+    if (lane.Awaited.empty() && (lane.Step != TLane::TStep::Write || lane.Packet == 0))
+        TerminalRequests().Release(lane.Route, &lane);
+    Publish(index);
 }
 
 void TFleetJob::HandleAck(size_t index, const TBytes& frame) {
@@ -548,6 +557,7 @@ void TFleetJob::Finish(size_t index, TFleetOutcome outcome, const std::string& v
     if (lane.Result.Status.empty() && !value.empty()) lane.Result.Status = value + ", 未发送.";
     lane.Result.Ended = Now();
     lane.Active = false;
+    TerminalRequests().Release(lane.Route, &lane);
     {
         std::lock_guard guard(ClaimLock_);
         Keys_[index] = TClaimKey();

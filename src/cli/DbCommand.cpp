@@ -1,6 +1,7 @@
 #include "cli/DbCommand.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <unordered_set>
 
@@ -20,6 +21,12 @@ std::string StationKey(const TStoredStation& s) {
            s.PhoneNumber + '\n' + std::to_string(s.LoopsMask) + '\n' + s.Group;
 }
 
+// The first problem of a station's name or group that any store refuses, or nothing.
+std::optional<std::string> TextProblem(const TStoredStation& station) {
+    if (auto problem = StoredTextProblem(station.Name)) return problem;
+    return StoredTextProblem(station.Group);
+}
+
 // Copies what `to` lacks; the exit code. Each station is checked against what `to` holds and
 // the stations copied before it, as one add after the other would check it, and those that
 // pass are added in one write: a store of thousands is not read again for every station.
@@ -30,7 +37,7 @@ int Copy(const TStationStore& from, TStationStore& to, std::ostream& out, std::o
         held.insert(StationKey(station));
         clashes.Add(station, number);
     }
-    int kept = 0, refused = 0;
+    int kept = 0, refused = 0, unsaved = 0;
     std::vector<TStoredStation> copies;
     const auto refuse = [&](int number, const TStoredStation& station) {
         ++refused;
@@ -41,6 +48,10 @@ int Copy(const TStationStore& from, TStationStore& to, std::ostream& out, std::o
     for (const auto& [number, station] : from.ReadAllStations()) {
         if (held.contains(StationKey(station))) {
             ++kept;
+        } else if (const auto problem = TextProblem(station)) {
+            ++unsaved;
+            err << "rtu-cli: 控制柜" << number << " \"" << ShortStationText(station.Name)
+                << "\" 未复制: " << *problem << "\n";
         } else if (clashes.Find(station)) {
             refuse(number, station);
         } else {
@@ -73,9 +84,10 @@ int Copy(const TStationStore& from, TStationStore& to, std::ostream& out, std::o
         to.SaveSchedule(name, schedule);
         ++schedules;
     }
-    out << "已复制" << added << "个控制柜, " << kept << "个已存在, " << refused << "个冲突; 已复制"
-        << schedules << "个方案.\n";
-    return refused == 0 ? kExitDone : kExitFailed;
+    out << "已复制" << added << "个控制柜, " << kept << "个已存在, " << refused << "个冲突";
+    if (unsaved > 0) out << ", " << unsaved << "个不能保存";
+    out << "; 已复制" << schedules << "个方案.\n";
+    return refused + unsaved == 0 ? kExitDone : kExitFailed;
 }
 
 }  // namespace

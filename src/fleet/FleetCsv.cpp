@@ -29,9 +29,13 @@ std::vector<std::vector<std::string>> Records(std::string_view text, std::vector
     std::string field;
     bool quoted = false, any = false;
     int line = 1, startLine = 1;
+    const auto endField = [&] {
+        fields.push_back(CsvCellText(field));
+        field.clear();
+    };
     const auto endRecord = [&] {
         if (any || !field.empty() || !fields.empty()) {
-            fields.push_back(field);
+            endField();
             records.push_back(fields);
             lines.push_back(startLine);
         }
@@ -54,8 +58,7 @@ std::vector<std::vector<std::string>> Records(std::string_view text, std::vector
         } else if (c == '"') {
             quoted = any = true;
         } else if (c == ',') {
-            fields.push_back(field);
-            field.clear();
+            endField();
             any = true;
         } else if (c == '\n' || c == '\r') {
             if (c == '\r' && k + 1 < text.size() && text[k + 1] == '\n') ++k;

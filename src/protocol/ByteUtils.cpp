@@ -161,6 +161,11 @@ std::string SqlQuoted(std::string_view text) {
     return "'" + ReplaceAll(text, "'", "''") + "'";
 }
 
+std::string CsvCellText(std::string_view field) {
+    if (field.starts_with('\'')) field.remove_prefix(1);
+    return std::string(field);
+}
+
 std::string GetField(std::string_view text, int k, char sep) {
     if (k < 1) return {};
     // Field k lies between separators k-1 and k of the text with one separator added at
@@ -219,10 +224,49 @@ std::string BitsText(std::uint64_t v) {
     return result;
 }
 
+namespace {
+
+// "-120", "+3", "-1.5e3", "+.5": what a spreadsheet takes for a number, not for a formula.
+bool IsPlainNumber(std::string_view text) {
+    std::size_t at = 0;
+    const auto sign = [&] {
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    };
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+        return at - from;
+    };
+    sign();
+    std::size_t mantissa = digits();
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        sign();
+        if (digits() == 0) return false;
+    }
+    return at == text.size();
+}
+
+bool RunsAsFormula(std::string_view text) {
+    constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+    return !text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos &&
+           !IsPlainNumber(text);
+}
+
+}  // namespace
+
 std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    // The mark is doubled on a text that has one, so that reading always takes one off.
+    const bool marked = RunsAsFormula(text) || text.starts_with('\'');
+    const std::string cell = marked ? "'" + text : text;
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
     std::string quoted = "\"";
-    for (char c : text) {
+    for (char c : cell) {
         if (c == '"') quoted += '"';
         quoted += c;
     }

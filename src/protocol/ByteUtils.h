@@ -50,9 +50,13 @@ std::string PadLeft(std::string_view text, int width, char fill = ' ');
 std::string Replicate(std::string_view text, int count);
 std::string ReplaceAll(std::string_view text, std::string_view oldText, std::string_view newText);
 std::string SqlQuoted(std::string_view text);
-// A field of a CSV file as it stands, or between double quotes (doubled inside) when it holds
-// a comma, a double quote or a line break.
+// A field of a CSV file: between double quotes (doubled inside) when it holds a comma, a
+// double quote or a line break; with a leading ' when a spreadsheet would run it as a formula
+// (it starts with =, +, -, @, a tab or a carriage return and is not a plain number such as
+// "-120") or when it starts with ' itself. Every CSV file the program writes goes through here.
 std::string CsvField(const std::string& text);
+// The text of a field CsvField wrote, its quotes already taken off: one leading ' fewer.
+std::string CsvCellText(std::string_view field);
 std::string GetField(std::string_view text, int k, char sep);
 std::string GetFieldsFrom(std::string_view text, int k, char sep);
 bool IsDigits(std::string_view text);

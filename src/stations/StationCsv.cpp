@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 
 #include "platform/CheckError.h"
 #include "platform/Encoding.h"
@@ -17,9 +18,12 @@ constexpr std::array<const char*, 3> kLinkTexts{"数传电台", "短信息", "GP
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 constexpr std::size_t kColumns = std::size(kStationCsvColumns);
 constexpr std::size_t kGroupColumn = kColumns - 1;  // the only one that may be left out
+constexpr std::size_t kCsvChunk = 1 << 16;
+constexpr const char* kNoHeader =
+    "没有标题行: 文件应以\"名称,地址码,设备ID,通讯设备,单灯回路,分组\"这样的标题行开始.";
+constexpr const char* kNotText = "此行既不是UTF-8也不是GBK编码的文字.";
 
 enum TColumn { kName, kAddress, kDeviceId, kLink, kLoops, kGroup };
-
 
 void AppendRow(std::string& out, const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -29,20 +33,69 @@ void AppendRow(std::string& out, const std::vector<std::string>& fields) {
     out += "\r\n";
 }
 
-bool IsUtf8(std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
+// A text already in memory, as one chunk.
+TCsvChunks TextChunks(std::string_view text) {
+    return [text](const std::function<bool(std::string_view)>& take) { take(text); };
+}
+
+// Encodings a file may come in; UTF-16 is recognised only to be named.
+enum class TEncoding { Utf8, Gbk, Utf16 };
+
+// Whether bytes, fed a chunk at a time, are UTF-8 so far.
+class TUtf8Check {
+public:
+    bool Feed(std::string_view bytes) {
+        for (const char byte : bytes) {
+            const auto c = static_cast<unsigned char>(byte);
+            if (Pending_ > 0) {
+                Good_ = Good_ && (c & 0xC0) == 0x80;
+                --Pending_;
+            } else if (c >= 0x80) {
+                Pending_ = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+                Good_ = Good_ && Pending_ > 0;
+            }
+        }
+        return Good_;
+    }
+    bool Whole() const { return Good_ && Pending_ == 0; }
+
+private:
+    int Pending_ = 0;  // continuation bytes still to come
+    bool Good_ = true;
+};
+
+// Pairs of a lead byte 81..FE and a trail byte 40..FE (not 7F) beside ASCII.
+bool IsGbk(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80             ? 1
-                                   : (lead & 0xE0) == 0xC0 ? 2
-                                   : (lead & 0xF0) == 0xE0 ? 3
-                                   : (lead & 0xF8) == 0xF0 ? 4
-                                                           : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
+        if (lead < 0x80) continue;
+        if (lead == 0x80 || lead == 0xFF || ++i == text.size()) return false;
+        const auto trail = static_cast<unsigned char>(text[i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
     }
     return true;
+}
+
+// A byte-order mark of UTF-16, or NUL bytes at only odd or only even places near the start
+// (the ASCII of UTF-16 without a mark).
+bool LooksUtf16(std::string_view start) {
+    if (start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF")) return true;
+    start = start.substr(0, 64);
+    std::array<int, 2> nuls{};
+    for (std::size_t i = 0; i < start.size(); ++i)
+        if (start[i] == '\0') ++nuls[i % 2];
+    return nuls[0] + nuls[1] >= 2 && (nuls[0] == 0 || nuls[1] == 0);
+}
+
+TEncoding FileEncoding(const TCsvChunks& chunks) {
+    TUtf8Check utf8;
+    bool first = true, utf16 = false;
+    chunks([&](std::string_view chunk) {
+        if (first && LooksUtf16(chunk)) utf16 = true;
+        first = false;
+        return !utf16 && utf8.Feed(chunk);
+    });
+    return utf16 ? TEncoding::Utf16 : utf8.Whole() ? TEncoding::Utf8 : TEncoding::Gbk;
 }
 
 struct TCsvRecord {
@@ -51,52 +104,101 @@ struct TCsvRecord {
 };
 
 // Records as RFC 4180 has them (a quoted field may hold separators, quotes doubled and line
-// ends), with the line each starts on; LF, CRLF and CR all end a line.
-std::vector<TCsvRecord> SplitRecords(std::string_view text, std::vector<TCsvProblem>& problems) {
-    std::vector<TCsvRecord> records;
-    TCsvRecord record{1, {}};
-    std::string field;
-    bool quoted = false, fieldStarted = false;
-    int line = 1;
-    auto endField = [&] {
-        record.Fields.push_back(std::move(field));
-        field.clear();
-        fieldStarted = false;
-    };
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool lineEnd = c == '\n' || c == '\r';
-        if (lineEnd && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += lineEnd ? '\n' : c;
-            }
-            if (lineEnd) ++line;
-        } else if (c == '"' && !fieldStarted) {
-            quoted = fieldStarted = true;
-        } else if (c == ',') {
-            endField();
-        } else if (lineEnd) {
-            endField();
-            records.push_back(std::move(record));
-            record = {++line, {}};
-        } else {
-            field += c;
-            fieldStarted = true;
+// ends), with the line each starts on; LF, CRLF and CR all end a line. The bytes come a chunk
+// at a time and each record goes to `take` as it ends, so that a file of any size takes no
+// more memory than a record; a record longer than any station's row ends the reading.
+class TRecordReader {
+public:
+    // False from `take`: read no further.
+    using TTake = std::function<bool(TCsvRecord&)>;
+    TRecordReader(std::vector<TCsvProblem>& problems, TTake take)
+        : Problems_(problems), Take_(std::move(take)) {}
+
+    // False once the reading has ended.
+    bool Feed(std::string_view chunk) {
+        for (std::size_t i = 0; i < chunk.size() && Going_; ++i) Put(chunk[i]);
+        return Going_;
+    }
+    void Finish() {
+        if (!Going_) return;
+        if (Quoted_ && !Closing_) {
+            Problems_.push_back({Record_.Line, "引号没有配对, 此行到文件末尾都在一个字段里."});
+        } else if (FieldStarted_ || !Record_.Fields.empty()) {
+            EndField();
+            Take_(Record_);
         }
     }
-    if (quoted) {
-        problems.push_back({record.Line, "引号没有配对, 此行到文件末尾都在一个字段里."});
-    } else if (fieldStarted || !record.Fields.empty()) {
-        endField();
-        records.push_back(std::move(record));
+
+private:
+    void Put(char c) {
+        if (SkipLf_) {
+            SkipLf_ = false;
+            if (c == '\n') return;
+        }
+        if (++Bytes_ > kLongestCsvLine) {
+            Problems_.push_back({Record_.Line, "此行超过" + std::to_string(kLongestCsvLine) +
+                                                   "字节, 不是控制柜的一行, 文件没有读完."});
+            Going_ = false;
+            return;
+        }
+        if (Closing_) {  // a quote in a quoted field: doubled, or the field's end
+            Closing_ = false;
+            if (c == '"') {
+                Field_ += c;
+                return;
+            }
+            Quoted_ = false;
+        }
+        const bool lineEnd = c == '\n' || c == '\r';
+        SkipLf_ = c == '\r';
+        if (Quoted_) {
+            if (c == '"') {
+                Closing_ = true;
+            } else {
+                Field_ += lineEnd ? '\n' : c;
+                if (lineEnd) ++Line_;
+            }
+        } else if (c == '"' && !FieldStarted_) {
+            Quoted_ = FieldStarted_ = true;
+        } else if (c == ',') {
+            EndField();
+        } else if (lineEnd) {
+            EndField();
+            Going_ = Take_(Record_);
+            Record_ = {++Line_, {}};
+            Bytes_ = 0;
+        } else {
+            Field_ += c;
+            FieldStarted_ = true;
+        }
     }
-    return records;
+    void EndField() {
+        Record_.Fields.push_back(std::move(Field_));
+        Field_.clear();
+        FieldStarted_ = false;
+    }
+
+    std::vector<TCsvProblem>& Problems_;
+    TTake Take_;
+    TCsvRecord Record_{1, {}};
+    std::string Field_;
+    int Line_ = 1;
+    std::size_t Bytes_ = 0;
+    bool Quoted_ = false, Closing_ = false, FieldStarted_ = false, SkipLf_ = false;
+    bool Going_ = true;
+};
+
+// The record's fields as UTF-8 texts without the marks a spreadsheet's formulas were kept
+// from; false for a field that is neither UTF-8 nor GBK.
+bool RecordTexts(TCsvRecord& record, TEncoding encoding) {
+    for (std::string& field : record.Fields) {
+        if (encoding == TEncoding::Gbk) {
+            if (!IsGbk(field)) return false;
+            field = GbkToUtf8(field);
+        }
+        field = CsvCellText(field);
+    }
+    return true;
 }
 
 // The column of each header field; nothing when the header is refused.
@@ -104,6 +206,13 @@ std::optional<std::vector<std::size_t>> HeaderColumns(const TCsvRecord& header,
                                                       std::vector<TCsvProblem>& problems) {
     std::vector<std::size_t> columns;
     std::array<bool, kColumns> seen{};
+    if (std::none_of(header.Fields.begin(), header.Fields.end(), [](const std::string& field) {
+            return std::find(std::begin(kStationCsvColumns), std::end(kStationCsvColumns),
+                             Trim(field)) != std::end(kStationCsvColumns);
+        })) {
+        problems.push_back({header.Line, kNoHeader});
+        return std::nullopt;
+    }
     const std::size_t before = problems.size();
     for (const std::string& field : header.Fields) {
         const std::string name = Trim(field);
@@ -176,6 +285,31 @@ std::string ClashText(const TListClash& clash, const std::vector<int>& lines) {
            clash.WithName + ")相同.";
 }
 
+// One record after the header: a station, or the problems of its fields.
+void AddRow(const TCsvRecord& record, const std::vector<std::size_t>& columns,
+            TCsvStations& parsed) {
+    std::array<std::string, kColumns> texts;
+    bool any = false, extra = false;
+    for (std::size_t k = 0; k < record.Fields.size(); ++k) {
+        const bool blank = Trim(record.Fields[k]).empty();
+        any = any || !blank;
+        if (k < columns.size()) {
+            texts[columns[k]] = record.Fields[k];
+        } else {
+            extra = extra || !blank;
+        }
+    }
+    if (!any) return;
+    ++parsed.Rows;
+    TStoredStation station;
+    std::vector<std::string> problems = RowStation(texts, station);
+    if (extra) problems.emplace_back("字段比标题行多.");
+    for (const std::string& problem : problems) parsed.Problems.push_back({record.Line, problem});
+    if (!problems.empty()) return;
+    parsed.Stations.push_back(std::move(station));
+    parsed.Lines.push_back(record.Line);
+}
+
 }  // namespace
 
 std::string LinkKindText(int linkKind) {
@@ -221,45 +355,47 @@ std::string CsvProblemLine(const TCsvProblem& problem) {
     return "第" + std::to_string(problem.Line) + "行: " + problem.Text;
 }
 
-TCsvStations ParseStationsCsv(std::string_view text) {
+TCsvStations ParseStationsCsv(const TCsvChunks& chunks) {
     TCsvStations parsed;
-    if (text.starts_with(kBom)) text.remove_prefix(kBom.size());
-    const std::string utf8 = IsUtf8(text) ? std::string(text) : GbkToUtf8(text);
-    const std::vector<TCsvRecord> records = SplitRecords(utf8, parsed.Problems);
-    if (records.empty()) {
-        if (parsed.Problems.empty()) parsed.Problems.push_back({1, "没有标题行."});
+    const TEncoding encoding = FileEncoding(chunks);
+    if (encoding == TEncoding::Utf16) {
+        parsed.Problems.push_back({1, "文件是UTF-16编码, 请另存为UTF-8或GBK编码的CSV文件."});
         return parsed;
     }
-    const auto columns = HeaderColumns(records.front(), parsed.Problems);
-    if (!columns) return parsed;
-    for (auto record = records.begin() + 1; record != records.end(); ++record) {
-        std::array<std::string, kColumns> texts;
-        bool any = false, extra = false;
-        for (std::size_t k = 0; k < record->Fields.size(); ++k) {
-            const bool blank = Trim(record->Fields[k]).empty();
-            any = any || !blank;
-            if (k < columns->size()) {
-                texts[(*columns)[k]] = record->Fields[k];
-            } else {
-                extra = extra || !blank;
-            }
+    std::optional<std::vector<std::size_t>> columns;
+    bool header = true;
+    TRecordReader reader(parsed.Problems, [&](TCsvRecord& record) {
+        const bool text = RecordTexts(record, encoding);
+        if (!text) parsed.Problems.push_back({record.Line, kNotText});
+        if (header) {
+            header = false;
+            if (text) columns = HeaderColumns(record, parsed.Problems);
+            return columns.has_value();
         }
-        if (!any) continue;
-        ++parsed.Rows;
-        TStoredStation station;
-        std::vector<std::string> problems = RowStation(texts, station);
-        if (extra) problems.emplace_back("字段比标题行多.");
-        for (const std::string& problem : problems)
-            parsed.Problems.push_back({record->Line, problem});
-        if (!problems.empty()) continue;
-        parsed.Stations.push_back(std::move(station));
-        parsed.Lines.push_back(record->Line);
-    }
+        if (text) {
+            AddRow(record, *columns, parsed);
+        } else {
+            ++parsed.Rows;
+        }
+        return true;
+    });
+    bool first = true;
+    chunks([&](std::string_view chunk) {
+        if (first && chunk.starts_with(kBom)) chunk.remove_prefix(kBom.size());
+        first = false;
+        return reader.Feed(chunk);
+    });
+    reader.Finish();
+    if (header && parsed.Problems.empty()) parsed.Problems.push_back({1, "没有标题行."});
     return parsed;
 }
 
-TCsvImport ImportStationsCsv(TStationStore& store, std::string_view text, bool dryRun) {
-    TCsvStations parsed = ParseStationsCsv(text);
+TCsvStations ParseStationsCsv(std::string_view text) {
+    return ParseStationsCsv(TextChunks(text));
+}
+
+TCsvImport ImportStationsCsv(TStationStore& store, const TCsvChunks& chunks, bool dryRun) {
+    TCsvStations parsed = ParseStationsCsv(chunks);
     TCsvImport result;
     result.Problems = std::move(parsed.Problems);
     result.Rows = parsed.Rows;
@@ -274,12 +410,25 @@ TCsvImport ImportStationsCsv(TStationStore& store, std::string_view text, bool d
     return result;
 }
 
+TCsvImport ImportStationsCsv(TStationStore& store, std::string_view text, bool dryRun) {
+    return ImportStationsCsv(store, TextChunks(text), dryRun);
+}
+
 TCsvImport ImportStationsCsvFile(TStationStore& store, const std::string& path, bool dryRun) {
     std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (file) text << file.rdbuf();
-    RaiseIf(!file, "无法读取文件: " + path);
-    return ImportStationsCsv(store, text.str(), dryRun);
+    RaiseIf(!file || std::filesystem::is_directory(path), "无法读取文件: " + path);
+    // Read a chunk at a time (twice: once for the encoding), never whole.
+    const auto chunks = [&](const std::function<bool(std::string_view)>& take) {
+        file.clear();
+        file.seekg(0);
+        std::string buffer(kCsvChunk, '\0');
+        while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) ||
+               file.gcount() > 0) {
+            if (!take({buffer.data(), static_cast<std::size_t>(file.gcount())})) break;
+        }
+        RaiseIf(file.bad(), "无法读取文件: " + path);
+    };
+    return ImportStationsCsv(store, chunks, dryRun);
 }
 
 int ExportStationsCsvFile(const TStationStore& store, const std::string& path) {

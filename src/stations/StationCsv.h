@@ -4,9 +4,11 @@
 // ends. Read back, a file may also come without the mark, with LF line ends, in the columns
 // in any order (分组 may be left out), or as GBK, as spreadsheet programs on Chinese desktops
 // save CSV. The link kind is written as the station editor shows it, the street-lamp loops as
-// their numbers separated by blanks.
+// their numbers separated by blanks. Texts a spreadsheet would run as formulas are written
+// with a leading ', which reading takes off again.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +55,14 @@ struct TCsvStations {
 };
 TCsvStations ParseStationsCsv(std::string_view text);
 
+// A file's bytes, handed to `take` a chunk at a time from its start, each time it is called,
+// until `take` says no more (false); a file is read twice, never held whole.
+using TCsvChunks = std::function<void(const std::function<bool(std::string_view)>& take)>;
+// The most bytes of a row: more than any station's, at its longest names and group. A longer
+// one is no station: it is refused with its line and the file is read no further.
+inline constexpr std::size_t kLongestCsvLine = 4096;
+TCsvStations ParseStationsCsv(const TCsvChunks& chunks);
+
 struct TCsvImport {
     std::vector<TCsvProblem> Problems;  // by line
     int Rows = 0;                       // stations in the file
@@ -63,6 +73,7 @@ struct TCsvImport {
 // station that clashes with a stored one or an earlier one of the file. `dryRun` checks
 // everything and writes nothing.
 TCsvImport ImportStationsCsv(TStationStore& store, std::string_view text, bool dryRun);
+TCsvImport ImportStationsCsv(TStationStore& store, const TCsvChunks& chunks, bool dryRun);
 
 // The same with the file at `path`: TCheckError "无法读取文件: PATH" when it cannot be read.
 TCsvImport ImportStationsCsvFile(TStationStore& store, const std::string& path, bool dryRun);

@@ -47,8 +47,8 @@ void TStationStore::PostTask(int /*taskKind*/, int /*rtuAddress*/, TDateTime /*c
 }
 
 void CheckStoredStationTexts(const TStoredStation& station) {
-    CheckGbkName(station.Name);
-    CheckGbkName(station.Group);
+    for (const std::string* text : {&station.Name, &station.Group})
+        if (const auto problem = StoredTextProblem(*text)) RaiseError(*problem);
 }
 
 // A schedule's name is a key of "Names" and part of its loop sections' names: refuse what

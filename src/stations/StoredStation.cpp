@@ -1,6 +1,8 @@
 #include "stations/StoredStation.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "platform/Encoding.h"
 #include "protocol/ByteUtils.h"
@@ -11,7 +13,8 @@ namespace {
 constexpr const char* kNoName = "请输入控制柜的名称.";
 constexpr const char* kAddressRange = "RTU的地址码应在1到254之间.";
 constexpr const char* kBadDeviceId = "SIM卡号码错误.";
-constexpr const char* kLineBreak = "不能含有回车或换行: ";
+constexpr const char* kControl = "名称和分组不能含有回车、换行、制表符等控制字符: ";
+constexpr std::size_t kShownCharacters = 20;
 
 bool IsKnownLink(int linkKind) {
     return linkKind >= kLinkRadio && linkKind <= kLinkGprs;
@@ -25,6 +28,34 @@ std::optional<int> DecimalInt(const std::string& text) {
     const auto result = std::from_chars(begin, end, value);
     if (begin == end || result.ec != std::errc() || result.ptr != end) return std::nullopt;
     return value;
+}
+
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+std::size_t Characters(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return !IsContinuation(c); }));
+}
+
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+// Control characters as \xNN, so that the message shows where they are.
+std::string ShownControls(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        if (!IsControl(c)) {
+            shown += c;
+            continue;
+        }
+        char code[5];
+        std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned char>(c));
+        shown += code;
+    }
+    return shown;
 }
 
 }  // namespace
@@ -83,8 +114,22 @@ std::vector<std::string> CheckStationTexts(const TStationTexts& texts, TStoredSt
     return problems;
 }
 
+std::string ShortStationText(const std::string& text) {
+    std::size_t end = 0, shown = 0;
+    while (end < text.size() && shown < kShownCharacters) {
+        ++end;
+        ++shown;
+        while (end < text.size() && IsContinuation(text[end])) ++end;
+    }
+    return end < text.size() ? text.substr(0, end) + "..." : text;
+}
+
 std::optional<std::string> StoredTextProblem(const std::string& text) {
-    if (!GbkCanHold(text)) return kNameNotGbk + text;
-    if (text.find_first_of("\r\n") != std::string::npos) return kLineBreak + text;
+    if (!GbkCanHold(text)) return kNameNotGbk + ShortStationText(text);
+    if (std::any_of(text.begin(), text.end(), IsControl))
+        return kControl + ShownControls(ShortStationText(text));
+    if (const std::size_t characters = Characters(text); characters > kLongestStationText)
+        return "名称和分组最多" + std::to_string(kLongestStationText) + "个字, 这里有" +
+               std::to_string(characters) + "个: " + ShortStationText(text);
     return std::nullopt;
 }

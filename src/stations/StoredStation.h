@@ -67,8 +67,16 @@ struct TStationTexts {
 // `station` (name and device ID trimmed) as far as they are good.
 std::vector<std::string> CheckStationTexts(const TStationTexts& texts, TStoredStation& station);
 
+// The most characters a name or a group may have, in every store.
+inline constexpr std::size_t kLongestStationText = 100;
+
 inline constexpr const char* kNameNotGbk =
     "名称中有不能保存的字符(GBK字符集之外的文字), 请改用其他文字: ";
 
-// The problem with a text the station file must hold (a name or a group), or nothing.
+// A name or a group as a message names it: the first 20 characters and "..." when longer.
+std::string ShortStationText(const std::string& text);
+
+// The problem with a text every store must hold (a name or a group), or nothing: one GBK
+// cannot hold, a control character (the database would cut a name at a NUL, the station file
+// at a line break), more than kLongestStationText characters.
 std::optional<std::string> StoredTextProblem(const std::string& text);

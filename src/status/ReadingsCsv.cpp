@@ -1,11 +1,13 @@
 #include "status/ReadingsCsv.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <limits>
 
 #include "platform/CheckError.h"
 #include "protocol/ByteUtils.h"
@@ -55,11 +57,13 @@ std::string LocalTimeText(TDateTime local) {
 }
 
 std::string FixedNumber(double value, int decimals) {
-    char text[64];
-    const auto result =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    // Room for the largest double's 309 digits, its sign, point and decimals: written whole.
+    std::string number(std::numeric_limits<double>::max_exponent10 + 4 + std::max(decimals, 0),
+                       '\0');
+    const auto result = std::to_chars(number.data(), number.data() + number.size(), value,
+                                      std::chars_format::fixed, decimals);
     if (result.ec != std::errc()) return {};
-    std::string number(text, result.ptr);
+    number.resize(static_cast<std::size_t>(result.ptr - number.data()));
     // A reading a hair below zero rounds to zero, not to "-0.00".
     if (number[0] == '-' && number.find_first_not_of("-0.") == std::string::npos)
         number.erase(0, 1);
@@ -78,7 +82,7 @@ std::string ReadingsCsv(const TReadingTable& table) {
         for (size_t c = 0; c < table.Columns.size(); ++c) {
             csv += ',';
             if (c < row.Values.size() && row.Values[c])
-                csv += FixedNumber(*row.Values[c], table.DecimalsOf(c));
+                csv += CsvField(FixedNumber(*row.Values[c], table.DecimalsOf(c)));
         }
         csv += "\r\n";
     }

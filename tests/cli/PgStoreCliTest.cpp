@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pgstore/PgSchema.h"
+#include "platform/Encoding.h"
 #include "stations/udiTest.h"
 #include "support/ChildProcess.h"
 #include "support/ListeningPort.h"
@@ -178,6 +179,36 @@ TEST(PgStoreCli, ImportAndExportIniAgainWithoutHarm) {
     EXPECT_TRUE(loaded.Loop(1).Entry(1).IsUsed);
     EXPECT_EQ(Cli(connInfo, dir, {"db", "export-ini", target.Path()}).Out,
               "已复制0个控制柜, 2个已存在, 0个冲突; 已复制0个方案.\n");
+}
+
+// A station the database cannot keep (the INI store took a name of any length) is named and
+// left out; the others are copied.
+TEST(PgStoreCli, ImportIniCopiesTheOthersOfAFolderWithAStationTooLong) {
+    TempDir dir, source;
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
+    {
+        TIDataTest files(source.Path());
+        ASSERT_EQ(files.AddStation("东门", 0, 3, "", 1), 1);
+        ASSERT_EQ(files.AddStation("西门", 0, 3, "", 2), 2);
+        ASSERT_EQ(files.AddStation("南门", 0, 3, "", 3), 3);
+    }
+    std::string name;
+    for (int k = 0; k < 10000; ++k) name += "长";
+    std::string file = source.Read("StationsInfo.Ini");
+    const std::string west = "Name=" + Utf8ToGbk("西门");
+    ASSERT_NE(file.find(west), std::string::npos);
+    file.replace(file.find(west), west.size(), "Name=" + Utf8ToGbk(name));
+    source.Write("StationsInfo.Ini", file);
+
+    const RunResult imported = Cli(connInfo, dir, {"db", "import-ini", source.Path()});
+    EXPECT_EQ(imported.ExitCode, 1);
+    EXPECT_EQ(imported.Err, "rtu-cli: 控制柜2 \"" + name.substr(0, 20 * 3) +
+                                "...\" 未复制: 名称和分组最多100个字, 这里有10000个: " +
+                                name.substr(0, 20 * 3) + "...\n");
+    EXPECT_EQ(imported.Out, "已复制2个控制柜, 0个已存在, 0个冲突, 1个不能保存; 已复制0个方案.\n");
+    const RunResult list = Cli(connInfo, dir, {"stations", "list"});
+    EXPECT_NE(list.Out.find("\"东门\""), std::string::npos);
+    EXPECT_NE(list.Out.find("\"南门\""), std::string::npos);
 }
 
 #ifdef RTU_SIM_PATH

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/ControllerFrames.h"
 
 using testing_frames::Hex;
@@ -125,6 +127,50 @@ TEST(Texts, SeparatedFields) {
     // A frame after the route may hold the separator byte itself.
     const TBytes text = "10.1.2.3:6000:ID7:" + Hex("FA 3A 00 3A");
     EXPECT_EQ(GetFieldsFrom(text, 4, ':'), Hex("FA 3A 00 3A"));
+}
+
+// A cell a spreadsheet would run as a formula or a link goes out as text (a leading '), and
+// comes back in as it was; a plain number stays a number.
+TEST(Texts, CsvFieldsCannotBecomeFormulas) {
+    struct Case {
+        std::string text;
+        std::string field;
+    } cases[] = {
+        {"东门", "东门"},
+        {"", ""},
+        {"a=b", "a=b"},
+        {"1+1", "1+1"},
+        {"=1+1", "'=1+1"},
+        {"=HYPERLINK(\"http://x\",\"y\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\""},
+        {"+3", "+3"},
+        {"-120", "-120"},
+        {"-1.5e3", "-1.5e3"},
+        {"+.5", "+.5"},
+        {"-7.", "-7."},
+        {"+8613800000001", "+8613800000001"},
+        {"-", "'-"},
+        {"+", "'+"},
+        {"-abc", "'-abc"},
+        {"-1+2", "'-1+2"},
+        {"+1e", "'+1e"},
+        {"-inf", "'-inf"},
+        {"--1", "'--1"},
+        {"- 1", "'- 1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\tx", "'\tx"},
+        {"\rx", "\"'\rx\""},
+        {"'quoted", "''quoted"},  // the mark is doubled, so that reading takes one off
+        {"a,b", "\"a,b\""},
+        {"=a,b", "\"'=a,b\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CsvField(c.text), c.field) << c.text;
+        // What a reader gets back once the quotes are gone.
+        std::string unquoted = c.field;
+        if (unquoted.size() >= 2 && unquoted.front() == '"')
+            unquoted = ReplaceAll(unquoted.substr(1, unquoted.size() - 2), "\"\"", "\"");
+        EXPECT_EQ(CsvCellText(unquoted), c.text) << c.field;
+    }
 }
 
 TEST(Bits, ReverseAndText) {

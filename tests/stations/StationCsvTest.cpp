@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,13 @@
 #include "stations/udiTest.h"
 #include "support/TempDir.h"
 
+using namespace std::string_literals;
+
 namespace {
 
 constexpr const char* kHeader = "名称,地址码,设备ID,通讯设备,单灯回路,分组\r\n";
+constexpr const char* kNoHeader =
+    "第1行: 没有标题行: 文件应以\"名称,地址码,设备ID,通讯设备,单灯回路,分组\"这样的标题行开始.";
 
 std::string Csv(const std::string& rows) {
     return std::string("\xEF\xBB\xBF") + kHeader + rows;
@@ -87,7 +92,7 @@ TEST(StationCsv, EveryBadFieldIsNamedWithItsLine) {
                   "第8行: SIM卡号码错误.",
                   "第9行: 通讯设备应为\"数传电台\", \"短信息\"或\"GPRS网络\", 不是\"电台\".",
                   "第10行: 单灯回路应为1到16的回路号, 以空格分开, 不是\"1 17\".",
-                  "第13行: 不能含有回车或换行: 癸\n门",
+                  "第13行: 名称和分组不能含有回车、换行、制表符等控制字符: 癸\\x0A门",
                   "第16行: 名称中有不能保存的字符(GBK字符集之外的文字), 请改用其他文字: 한",
                   "第16行: 名称中有不能保存的字符(GBK字符集之外的文字), 请改用其他文字: 区한",
                   "第17行: 字段比标题行多.",
@@ -106,16 +111,123 @@ TEST(StationCsv, TheHeaderIsRequired) {
         {"名称,地址码,设备ID,通讯设备\r\n", {"第1行: 标题行中缺少列: \"单灯回路\"."}},
         {"名称,地址码,设备ID,通讯设备,单灯回路,备注,名称\r\n",
          {"第1行: 标题行中有未知的列: \"备注\".", "第1行: 标题行中的列重复: \"名称\"."}},
-        {"东门,1,,数传电台,,\r\n",
-         {"第1行: 标题行中有未知的列: \"东门\".", "第1行: 标题行中有未知的列: \"1\".",
-          "第1行: 标题行中有未知的列: \"\".", "第1行: 标题行中有未知的列: \"数传电台\".",
-          "第1行: 标题行中有未知的列: \"\".", "第1行: 标题行中有未知的列: \"\".",
-          "第1行: 标题行中缺少列: \"名称\".", "第1行: 标题行中缺少列: \"地址码\".",
-          "第1行: 标题行中缺少列: \"设备ID\".", "第1行: 标题行中缺少列: \"通讯设备\".",
-          "第1行: 标题行中缺少列: \"单灯回路\"."}},
+        // Not one known column: the file does not start with a header at all.
+        {"东门,1,,数传电台,,\r\n", {kNoHeader}},
         {Csv("\"东门,1,,数传电台,,\r\n"), {"第2行: 引号没有配对, 此行到文件末尾都在一个字段里."}},
     };
     for (const auto& c : cases) EXPECT_EQ(Lines(ParseStationsCsv(c.Text).Problems), c.Problems);
+}
+
+// Names and groups that a spreadsheet would run as formulas go out with a leading ' and come
+// back as they were.
+TEST(StationCsv, TextsThatLookLikeFormulasGoOutAsTextAndComeBackAsTheyWere) {
+    std::vector<TStoredStation> stations;
+    const std::string names[] = {"=1+1", "'quoted", "-abc", "@x", "=HYPERLINK(\"http://x\",\"y\")"};
+    for (std::size_t k = 0; k < std::size(names); ++k) {
+        TStoredStation s;
+        s.Name = names[k];
+        s.RtuAddress = static_cast<int>(k + 1);
+        s.Group = k % 2 ? "=2+3" : "+区";
+        stations.push_back(s);
+    }
+    const std::string text = FormatStationsCsv(stations);
+    EXPECT_NE(text.find("\r\n'=1+1,1,,数传电台,,'+区\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n''quoted,2,,数传电台,,'=2+3\r\n"), std::string::npos);
+    const TCsvStations parsed = ParseStationsCsv(text);
+    ASSERT_TRUE(parsed.Problems.empty()) << CsvProblemLine(parsed.Problems.front());
+    ASSERT_EQ(parsed.Stations.size(), stations.size());
+    for (std::size_t k = 0; k < stations.size(); ++k) {
+        EXPECT_EQ(parsed.Stations[k].Name, stations[k].Name);
+        EXPECT_EQ(parsed.Stations[k].Group, stations[k].Group);
+    }
+}
+
+// What the station file and the database cannot both keep is refused on the line it is on:
+// control characters (a NUL would be cut off by the database) and texts over the one length.
+TEST(StationCsv, ControlCharactersAndOverlongTextsAreNamedWithTheirLine) {
+    std::string name100, name101;
+    for (std::size_t k = 0; k < kLongestStationText; ++k) name100 += "甲";
+    name101 = name100 + "乙";
+    const std::string text = Csv("零\0甲,1,,数传电台,,\r\n"s +
+                                 "东门,2,,数传电台,,区\t一\r\n" +  //
+                                 name100 + ",3,,数传电台,," + name100 + "\r\n" +
+                                 name101 + ",4,,数传电台,,\r\n" +  //
+                                 "西门,5,,数传电台,," + name101 + "\r\n");
+    const TCsvStations parsed = ParseStationsCsv(text);
+    const std::string first20 = name100.substr(0, 20 * 3);
+    EXPECT_EQ(Lines(parsed.Problems),
+              (std::vector<std::string>{
+                  "第2行: 名称和分组不能含有回车、换行、制表符等控制字符: 零\\x00甲",
+                  "第3行: 名称和分组不能含有回车、换行、制表符等控制字符: 区\\x09一",
+                  "第5行: 名称和分组最多100个字, 这里有101个: " + first20 + "...",
+                  "第6行: 名称和分组最多100个字, 这里有101个: " + first20 + "...",
+              }));
+    ASSERT_EQ(parsed.Stations.size(), 1u);
+    EXPECT_EQ(parsed.Stations[0].Name, name100);
+}
+
+// A line longer than any station's can be is refused when it is seen, with its line, and the
+// file is read no further; memory stays with the stations, not with the size of the line.
+TEST(StationCsv, ALineLongerThanAnyStationsIsRefusedWhereItStarts) {
+    const std::string commas(1 << 20, ',');
+    const struct {
+        std::string Text;
+        std::string Problem;
+    } cases[] = {
+        {Csv("西门,2,,数传电台,,\r\n" + commas + "\r\n南门,300,,数传电台,,\r\n"),
+         "第3行: 此行超过4096字节, 不是控制柜的一行, 文件没有读完."},
+        {Csv("西门,2,,数传电台,,\r\n\r\n\"北\r\n" + commas + "\"\r\n"),
+         "第4行: 此行超过4096字节, 不是控制柜的一行, 文件没有读完."},
+        {commas, "第1行: 此行超过4096字节, 不是控制柜的一行, 文件没有读完."},
+    };
+    for (const auto& c : cases) {
+        const TCsvStations parsed = ParseStationsCsv(c.Text);
+        EXPECT_EQ(Lines(parsed.Problems), std::vector<std::string>{c.Problem});
+    }
+
+    // The same from a file.
+    TempDir dir;
+    dir.Write("city.csv", cases[0].Text);
+    TIDataTest store(dir.Path());
+    const TCsvImport result = ImportStationsCsvFile(store, dir / "city.csv", false);
+    EXPECT_EQ(Lines(result.Problems), std::vector<std::string>{cases[0].Problem});
+    EXPECT_TRUE(store.ReadAllStations().empty());
+}
+
+// A file in an encoding the import does not read, or one that is no station list at all, is
+// named for what it is.
+TEST(StationCsv, AnEncodingItCannotReadOrAMissingHeaderIsSaidSo) {
+    const std::string header = "名称,地址码,设备ID,通讯设备,单灯回路,分组\r\n东门,1,,数传电台,,\r\n";
+    std::string little, big;  // UTF-16 of the header's ASCII part is enough to tell
+    for (char c : std::string("abc,def\r\n")) {
+        little += std::string{c, '\0'};
+        big += std::string{'\0', c};
+    }
+    std::string noise;
+    std::uint32_t seed = 12345;
+    for (int k = 0; k < (1 << 16); ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        noise += static_cast<char>(seed >> 24);
+    }
+    constexpr const char* kUtf16 = "第1行: 文件是UTF-16编码, 请另存为UTF-8或GBK编码的CSV文件.";
+    const struct {
+        std::string Text;
+        std::vector<std::string> Problems;
+    } cases[] = {
+        {"\xFF\xFE" + little, {kUtf16}},
+        {"\xFE\xFF" + big, {kUtf16}},
+        {little, {kUtf16}},
+        {big, {kUtf16}},
+        {noise, {"第1行: 此行既不是UTF-8也不是GBK编码的文字."}},
+        {"hello,world\r\n1,2\r\n", {kNoHeader}},
+        // GBK with one byte that is no GBK: the line is named, the others are read.
+        {Utf8ToGbk(header) + "\xFF" + Utf8ToGbk(",3,,数传电台,,\r\n"),
+         {"第3行: 此行既不是UTF-8也不是GBK编码的文字."}},
+    };
+    for (const auto& c : cases) {
+        const TCsvStations parsed = ParseStationsCsv(c.Text);
+        EXPECT_EQ(Lines(parsed.Problems), c.Problems) << c.Text.substr(0, 12);
+    }
 }
 
 class StationImportTest : public ::testing::Test {

@@ -285,7 +285,19 @@ TYPED_TEST_P(StoreContract, TextsTheStationFileCannotHoldAreRefused) {
                  TCheckError);
     EXPECT_THROW(store.UpdateStation(1, Station("站한", 0, "", 1)), TCheckError);
     EXPECT_THROW(store.SaveSchedule("方案한", SampleSchedule()), TCheckError);
+    // Control characters (a NUL would cut the name short) and texts over the one length.
+    std::string longest;
+    for (std::size_t k = 0; k < kLongestStationText; ++k) longest += "长";
+    for (const TStoredStation& bad :
+         {Station(std::string("零\0甲", 7), 0, "", 2), Station("西门", 0, "", 2, "区\t一"),
+          Station("北\x7F门", 0, "", 2), Station(longest + "甲", 0, "", 2),
+          Station("西门", 0, "", 2, longest + "甲")}) {
+        EXPECT_THROW(store.AddStation(bad), TCheckError) << bad.Name.size();
+        EXPECT_THROW(store.UpdateStation(1, bad), TCheckError) << bad.Name.size();
+    }
     EXPECT_EQ(this->Numbers(), (std::vector<int>{1}));
+    ASSERT_EQ(this->Add(longest, 0, "", 2), 2) << "the longest text is kept";
+    ASSERT_TRUE(store.DeleteStation(2));
     TStoredStation s;
     ASSERT_TRUE(store.ReadStation(1, s));
     EXPECT_EQ(s.Name, "甲");

@@ -215,9 +215,10 @@ TEST_F(StoreTest, DeleteAndBadFiles) {
     EXPECT_EQ(s.RtuAddress, 0);
     EXPECT_EQ(s.IpPort, 0);
 
-    // A name with a line break would break the file: refused, file unchanged.
+    // A name with a line break would break the file: refused by the stores' rule for names,
+    // file unchanged.
     const std::string before = dir_.Read("StationsInfo.Ini");
-    EXPECT_THROW(Add("a\r\n[2]", 0, "", 5), TProfileError);
+    EXPECT_THROW(Add("a\r\n[2]", 0, "", 5), TCheckError);
     EXPECT_EQ(dir_.Read("StationsInfo.Ini"), before);
 }
 

@@ -243,6 +243,24 @@ TEST(Readings, CsvHasBomUnitsQuotingBothTimesAndTheControllersResolution) {
     EXPECT_EQ(rows[0][4], "备注,\"甲\"");
 }
 
+// However large a value, its cell holds it whole (it reads back as itself, with the column's
+// decimals): an empty cell would be a silent loss.
+TEST(Readings, ANumberIsWrittenWholeWhateverItsSize) {
+    const struct {
+        double Value;
+        int Decimals;
+    } cases[] = {{1e62, 2}, {-1e300, 3}, {1.7976931348623157e308, 0}, {-2.5, 1}};
+    for (const auto& c : cases) {
+        const std::string text = FixedNumber(c.Value, c.Decimals);
+        ASSERT_FALSE(text.empty()) << c.Value;
+        EXPECT_EQ(std::strtod(text.c_str(), nullptr), c.Value) << text;
+        const std::size_t point = text.find('.');
+        EXPECT_EQ(point == std::string::npos ? 0 : text.size() - point - 1,
+                  static_cast<std::size_t>(c.Decimals))
+            << text;
+    }
+}
+
 TEST(Readings, SavingWritesTheFileOrSaysItCannot) {
     TempDir dir;
     TReadingTable table;

@@ -1,10 +1,12 @@
 #pragma once
 // Stations as a store keeps them, for fixtures.
 
+#include <string>
+
 #include "stations/StoredStation.h"
 
-inline TStoredStation Station(const char* name, int link, const char* id, int address,
-                              const char* group = "") {
+inline TStoredStation Station(const std::string& name, int link, const char* id, int address,
+                              const std::string& group = "") {
     TStoredStation s;
     s.Name = name;
     s.LinkKind = link;

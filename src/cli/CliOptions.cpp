@@ -2,6 +2,7 @@
 
 #include "base/Paths.h"
 #include "base/Settings.h"
+#include "cli/OptionWords.h"
 #include "platform/CheckError.h"
 
 #include <charconv>
@@ -57,8 +58,11 @@ public:
     std::optional<TCliOptions> Parse() {
         while (Ok() && At_ < Args_.size()) {
             const std::string& word = Args_[At_];
-            if (word.rfind("--", 0) == 0 || word == "-h") {
-                Option(word);
+            if (!OptionsEnded_ && word == kEndOfOptions) {
+                OptionsEnded_ = true;
+                ++At_;
+            } else if (!OptionsEnded_ && (word.rfind("--", 0) == 0 || word == "-h")) {
+                if (!Option(word) && !FleetOption()) Fail("unknown option " + word);
             } else if (word == "stations" && Options_.Commands.empty()) {
                 Stations();
             } else if (word == "fleet" && Options_.Commands.empty()) {
@@ -100,7 +104,8 @@ private:
         return *value;
     }
 
-    void Option(const std::string& word) {
+    // False, nothing taken, for a word that is no option of the run.
+    bool Option(const std::string& word) {
         if (word == "--help" || word == "-h") {
             Options_.Help = true;
             ++At_;
@@ -139,8 +144,16 @@ private:
         } else if (word == "--send-gap") {
             Options_.SendGapMs = Number(word, 0, 600000);
         } else {
-            Fail("unknown option " + word);
+            return false;
         }
+        return true;
+    }
+    // A fleet option before "fleet".
+    bool FleetOption() {
+        const std::string word = Args_[At_];
+        if (!FleetWords_.TakeOption(Args_, At_)) return false;
+        if (FleetOptionBefore_.empty()) FleetOptionBefore_ = word;
+        return true;
     }
     void Format(const std::string& format) {
         if (format == "radio") {
@@ -156,7 +169,8 @@ private:
     std::optional<std::string> Operand() {
         if (At_ >= Args_.size()) return std::nullopt;
         const std::string& word = Args_[At_];
-        if (word.rfind("--", 0) == 0 || IsCommandWord(word)) return std::nullopt;
+        if ((!OptionsEnded_ && word.rfind("--", 0) == 0) || IsCommandWord(word))
+            return std::nullopt;
         ++At_;
         return word;
     }
@@ -212,16 +226,20 @@ private:
         const std::vector<std::string> rest(Args_.begin() + static_cast<std::ptrdiff_t>(At_ + 1),
                                             Args_.end());
         At_ = Args_.size();
-        Options_.Stations = ParseStationsCommand(rest, Error_);
+        Options_.Stations = ParseStationsCommand(rest, Error_, OptionsEnded_);
         if (Options_.Stations && Options_.Stations->Help) Options_.Help = true;
     }
 
-    // Everything after the word belongs to it.
+    // Everything after the word belongs to it; the run's own options may come among its own.
     void Fleet() {
-        const std::vector<std::string> rest(Args_.begin() + static_cast<std::ptrdiff_t>(At_ + 1),
-                                            Args_.end());
+        FleetWords_.Read(Args_, At_ + 1, OptionsEnded_, [this](size_t& at) {
+            At_ = at;
+            const bool taken = Option(Args_[at]);
+            at = At_;
+            return taken;
+        });
         At_ = Args_.size();
-        Options_.Fleet = ParseFleetOptions(rest, Error_);
+        if (Ok()) Options_.Fleet = FleetWords_.Finish();
     }
 
     // Everything after the word belongs to it.
@@ -229,11 +247,13 @@ private:
         const std::vector<std::string> rest(Args_.begin() + static_cast<std::ptrdiff_t>(At_ + 1),
                                             Args_.end());
         At_ = Args_.size();
-        Options_.Db = ParseDbCommand(rest, Error_);
+        Options_.Db = ParseDbCommand(rest, Error_, OptionsEnded_);
     }
 
     void CheckWhole() {
-        if (Options_.Db) {
+        if (!FleetOptionBefore_.empty() && !Options_.Fleet) {
+            Fail(FleetOptionBefore_ + " is an option of fleet");
+        } else if (Options_.Db) {
             if (Serial_ || Options_.Remote) Fail("db needs no link: leave out --serial and --remote");
             // Without --store the data folder's settings may name the database.
             else if (!Options_.Store.empty() && !Options_.Store.starts_with("postgresql:"))
@@ -258,7 +278,10 @@ private:
     std::string& Error_;
     size_t At_ = 0;
     bool Serial_ = false;
+    bool OptionsEnded_ = false;
     TCliOptions Options_;
+    TFleetWords FleetWords_{Error_};
+    std::string FleetOptionBefore_;  // the first fleet option given before "fleet"
 };
 
 }  // namespace
@@ -338,6 +361,7 @@ std::string CliUsage() {
            "                         (and write the results back to it)\n"
            "  --dry-run              list the stations and the data, send nothing\n"
            "  --wait S               seconds to wait for the terminals to register\n"
+           "  These and the options below may stand on either side of \"fleet\".\n"
            "  Outcomes: verified, accepted, refused, no reply, not registered, late,\n"
            "  cancelled, skipped. Exit status 0 when none failed, 1 when some did.\n"
            "\n"
@@ -371,6 +395,8 @@ std::string CliUsage() {
            "                         RTU_DATA_DIR)\n"
            "  -h, --help             show this help and end\n"
            "      --version          show the version and end\n"
+           "  --                     ends the options: the words after it are names, files\n"
+           "                         and data even when they begin with \"-\"\n"
            "\n"
            "Environment:\n"
            "  RTU_DATA_DIR           the data folder when --data-dir is not given\n";

@@ -7,6 +7,7 @@
 
 #include "base/Paths.h"
 #include "cli/CliRun.h"
+#include "cli/OptionWords.h"
 #include "pgstore/PgConnection.h"
 #include "pgstore/PgSchema.h"
 #include "pgstore/PgStore.h"
@@ -92,8 +93,13 @@ int Copy(const TStationStore& from, TStationStore& to, std::ostream& out, std::o
 
 }  // namespace
 
-std::optional<TDbCommand> ParseDbCommand(const std::vector<std::string>& args, std::string& error) {
+std::optional<TDbCommand> ParseDbCommand(const std::vector<std::string>& in, std::string& error,
+                                         bool optionsEnded) {
     error.clear();
+    std::vector<std::string> args = in;
+    if (!optionsEnded)
+        if (const auto end = std::find(args.begin(), args.end(), kEndOfOptions); end != args.end())
+            args.erase(end);
     TDbCommand command;
     const std::string verb = args.empty() ? "" : args.front();
     if (verb == "migrate" && args.size() == 1) {

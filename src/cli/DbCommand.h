@@ -23,8 +23,10 @@ struct TDbCommand {
 
 inline constexpr const char* kStoreOptionHelp = "--store wants postgresql:CONNINFO or ini";
 
-// The words after "db". nullopt, with `error` set, for words that are no such command.
-std::optional<TDbCommand> ParseDbCommand(const std::vector<std::string>& args, std::string& error);
+// The words after "db". nullopt, with `error` set, for words that are no such command. "db"
+// has no options: a "--" ending them is passed over (`optionsEnded`: they ended before "db").
+std::optional<TDbCommand> ParseDbCommand(const std::vector<std::string>& args, std::string& error,
+                                         bool optionsEnded = false);
 
 // The store of the --store option ("postgresql:CONNINFO"; "ini" or empty: the INI files of
 // the data folder). TCheckError when the database cannot be used.

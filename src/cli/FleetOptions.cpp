@@ -1,8 +1,8 @@
 #include "cli/FleetOptions.h"
 
-#include <algorithm>
 #include <charconv>
 
+#include "cli/OptionWords.h"
 #include "fleet/FleetCommand.h"
 
 namespace {
@@ -16,67 +16,95 @@ std::optional<int> Count(const std::string& text, int low, int high) {
     return value;
 }
 
+// The fleet's options that take a number, with their bounds.
+struct TCountOption {
+    const char* Name;
+    int Low, High;
+    void (*Set)(TFleetOptions&, int);
+};
+constexpr TCountOption kCountOptions[] = {
+    {"--parallel", 1, 1024, [](TFleetOptions& o, int v) { o.Parallel = v; }},
+    {"--rate", 1, 1000, [](TFleetOptions& o, int v) { o.Rate = v; }},
+    {"--retries", 0, 10, [](TFleetOptions& o, int v) { o.Retries = v; }},
+    {"--wait", 0, 86400, [](TFleetOptions& o, int v) { o.WaitSeconds = v; }},
+};
+
+std::string* TextOption(TFleetOptions& options, const std::string& word) {
+    if (word == "--stations") return &options.Stations;
+    if (word == "--csv") return &options.Csv;
+    if (word == "--resume") return &options.Resume;
+    return nullptr;
+}
+
 }  // namespace
 
-std::optional<TFleetOptions> ParseFleetOptions(const std::vector<std::string>& args,
-                                               std::string& error) {
-    TFleetOptions options;
-    const auto fail = [&error](const std::string& text) {
-        if (error.empty()) error = text;
-        return std::nullopt;
-    };
-    for (size_t at = 0; at < args.size(); ++at) {
+bool TFleetWords::TakeOption(const std::vector<std::string>& args, size_t& at) {
+    const std::string& word = args[at];
+    if (word == "--dry-run") {
+        Options_.DryRun = true;
+        ++at;
+        return true;
+    }
+    std::string* text = TextOption(Options_, word);
+    const TCountOption* count = nullptr;
+    for (const TCountOption& option : kCountOptions)
+        if (word == option.Name) count = &option;
+    if (!text && !count) return false;
+    if (at + 1 >= args.size()) {
+        Fail(word + " needs a value");
+        at = args.size();
+        return true;
+    }
+    const std::string& value = args[at + 1];
+    at += 2;
+    if (text) {
+        *text = value;
+    } else if (const auto number = Count(value, count->Low, count->High)) {
+        count->Set(Options_, *number);
+    } else {
+        Fail(word + " wants a number from " + std::to_string(count->Low) + " to " +
+             std::to_string(count->High) + ", not \"" + value + "\"");
+    }
+    return true;
+}
+
+void TFleetWords::Read(const std::vector<std::string>& args, size_t at, bool optionsEnded,
+                       const TOtherOption& other) {
+    while (Error_.empty() && at < args.size()) {
         const std::string& word = args[at];
-        const auto value = [&]() -> std::optional<std::string> {
-            if (at + 1 >= args.size()) return std::nullopt;
-            return args[++at];
-        };
-        const auto number = [&](int low, int high) -> std::optional<int> {
-            const auto text = value();
-            if (!text) return fail(word + " needs a value");
-            const auto count = Count(*text, low, high);
-            if (!count)
-                return fail(word + " wants a number from " + std::to_string(low) + " to " +
-                            std::to_string(high) + ", not \"" + *text + "\"");
-            return count;
-        };
-        if (word == "--stations" || word == "--csv" || word == "--resume") {
-            const auto text = value();
-            if (!text) return fail(word + " needs a value");
-            (word == "--stations" ? options.Stations
-             : word == "--csv"    ? options.Csv
-                                  : options.Resume) = *text;
-        } else if (word == "--parallel" || word == "--rate" || word == "--retries" ||
-                   word == "--wait") {
-            const auto count = word == "--parallel"  ? number(1, 1024)
-                               : word == "--rate"    ? number(1, 1000)
-                               : word == "--retries" ? number(0, 10)
-                                                     : number(0, 86400);
-            if (!count) return std::nullopt;
-            if (word == "--parallel") options.Parallel = *count;
-            if (word == "--rate") options.Rate = *count;
-            if (word == "--retries") options.Retries = *count;
-            if (word == "--wait") options.WaitSeconds = *count;
-        } else if (word == "--dry-run") {
-            options.DryRun = true;
-        } else if (word.starts_with("--")) {
-            return fail("unknown fleet option " + word);
-        } else if (options.Command.empty()) {
-            options.Command = word;
-        } else if (!options.Data && options.Schedule.empty()) {
-            try {
-                options.Data = HexTextToBytes(word, true);
-            } catch (const THexTextError&) {
-                if (options.Command != "plans")
-                    return fail("\"" + word + "\" is not hexadecimal data");
-                options.Schedule = word;
-            }
+        if (!optionsEnded && word == kEndOfOptions) {
+            optionsEnded = true;
+            ++at;
+        } else if (!optionsEnded && IsOptionWord(word)) {
+            if (!TakeOption(args, at) && !(other && other(at)))
+                Fail("unknown fleet option " + word);
         } else {
-            return fail("fleet takes one command, not \"" + word + "\"");
+            TakeOperand(word);
+            ++at;
         }
     }
-    if (options.Command.empty()) return fail("fleet needs a command");
+}
+
+void TFleetWords::TakeOperand(const std::string& word) {
+    if (Options_.Command.empty()) {
+        Options_.Command = word;
+    } else if (!Options_.Data && Options_.Schedule.empty()) {
+        try {
+            Options_.Data = HexTextToBytes(word, true);
+        } catch (const THexTextError&) {
+            if (Options_.Command != "plans") return Fail("\"" + word + "\" is not hexadecimal data");
+            Options_.Schedule = word;
+        }
+    } else {
+        Fail("fleet takes one command, not \"" + word + "\"");
+    }
+}
+
+std::optional<TFleetOptions> TFleetWords::Finish() {
+    if (Error_.empty() && Options_.Command.empty()) Fail("fleet needs a command");
     std::string commandError;
-    if (!MakeFleetCommand(options.Command, options.Data, commandError)) return fail(commandError);
-    return options;
+    if (Error_.empty() && !MakeFleetCommand(Options_.Command, Options_.Data, commandError))
+        Fail(commandError);
+    if (!Error_.empty()) return std::nullopt;
+    return Options_;
 }

@@ -175,7 +175,10 @@ int TFleetRunner::Run() {
             Out_ << ResultJson(result).dump() << std::endl;
     };
     while (!job.Finished()) {
-        Bridge_.RunUntil([&] { return job.Finished() || gInterrupted.load(); }, kSliceMs);
+        // Once cancelled the slice runs its whole length: the job's last sends and the
+        // acknowledgements they bring are the main thread's work.
+        Bridge_.RunUntil([&] { return job.Finished() || (gInterrupted && !cancelled); },
+                         kSliceMs);
         WriteTrace();
         printFresh();
         if (cancelled) continue;

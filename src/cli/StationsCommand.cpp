@@ -4,6 +4,7 @@
 #include <iterator>
 #include <ostream>
 
+#include "cli/OptionWords.h"
 #include "cli/RecordJson.h"
 #include "cli/StationSelect.h"
 #include "stations/StationBase.h"
@@ -38,14 +39,16 @@ std::optional<std::uint16_t> MaskArgument(const std::string& text) {
 
 class TStationsParser {
 public:
-    TStationsParser(const std::vector<std::string>& args, std::string& error)
-        : Args_(args), Error_(error) {}
+    TStationsParser(const std::vector<std::string>& args, std::string& error, bool optionsEnded)
+        : Args_(args), Error_(error), OptionsEnded_(optionsEnded) {}
 
     std::optional<TStationsCommand> Parse() {
         Verb();
         while (Ok() && At_ < Args_.size()) {
             const std::string& word = Args_[At_++];
-            if (word.starts_with("-")) {
+            if (!OptionsEnded_ && word == kEndOfOptions) {
+                OptionsEnded_ = true;
+            } else if (!OptionsEnded_ && IsOptionWord(word)) {
                 Option(word);
             } else {
                 Operands_.push_back(word);
@@ -140,6 +143,7 @@ private:
     const std::vector<std::string>& Args_;
     std::string& Error_;
     std::size_t At_ = 0;
+    bool OptionsEnded_ = false;
     std::vector<std::string> Operands_;
     bool HasAddress_ = false;
     TStationsCommand Command_;
@@ -233,9 +237,9 @@ int Import(const TStationsCommand& command, TStationStore& store, std::ostream& 
 }  // namespace
 
 std::optional<TStationsCommand> ParseStationsCommand(const std::vector<std::string>& args,
-                                                     std::string& error) {
+                                                     std::string& error, bool optionsEnded) {
     error.clear();
-    return TStationsParser(args, error).Parse();
+    return TStationsParser(args, error, optionsEnded).Parse();
 }
 
 int RunStationsCommand(const TStationsCommand& command, TStationStore& store, std::ostream& out,

@@ -27,9 +27,11 @@ struct TStationsCommand {
 };
 
 // The words after "stations". nullopt, with `error` set, for words that are no such command.
-// --data-dir is accepted and left to the program paths.
+// --data-dir is accepted and left to the program paths; "--" ends the options (`optionsEnded`:
+// they ended before "stations").
 std::optional<TStationsCommand> ParseStationsCommand(const std::vector<std::string>& args,
-                                                     std::string& error);
+                                                     std::string& error,
+                                                     bool optionsEnded = false);
 
 // The exit code: 0 done, 1 refused (the reasons on `err`), 2 no station of the name.
 int RunStationsCommand(const TStationsCommand& command, TStationStore& store, std::ostream& out,

@@ -5,10 +5,14 @@
 #include <cstdlib>
 
 #include "fleet/FleetPlans.h"
+#include "platform/CheckError.h"
+#include "protocol/ItemPayloads.h"
 #include "platform/Encoding.h"
 #include "protocol/Catalogue.h"
 #include "protocol/Frame.h"
 #include "session/CompositeItems.h"
+#include "session/ParameterInput.h"
+#include "session/Rtu6Parameters.h"
 #include "status/Rtu6Status.h"
 #include "status/StatusHistory.h"
 
@@ -106,6 +110,40 @@ size_t OptionsClockOffset() {
     return offset;
 }
 
+TBytes FleetWriteData(const TFleetCommand& command, const TBytes& data, TDateTime now) {
+    if (command.SetClock) return Payload::RtuClock(now).value_or(TBytes());
+    if (command.Item != Item::Options) return data;
+    const TBytes clock = Payload::RtuClock(now).value_or(TBytes());
+    const size_t at = OptionsClockOffset();
+    TBytes written = data;
+    if (written.size() >= at + clock.size()) written.replace(at, clock.size(), clock);
+    return written;
+}
+
+std::string FleetWriteProblem(int item, const TBytes& data) {
+    const std::string notRecord = "数据不是有效的" + CatalogueName(item) + ".";
+    switch (item) {
+        case Item::WarningParameters:
+            return TRtu6WarningParameters::Refusal(data);
+        case Item::WattMeterCommand:
+            try {
+                CheckMeterCommands(data);
+            } catch (const TCheckError& e) {
+                return e.what();
+            }
+            return {};
+        case Item::Options:
+            return TRtu6Options().LoadFromBytes(data) ? std::string() : notRecord;
+        case Item::AdvancedOptions:
+            return TRtu6AdvancedOptions().LoadFromBytes(data) ? std::string() : notRecord;
+        case Item::FixedTimer:
+            // Plans are proven by their check codes: data that give none make no write.
+            return PlanChecksOfPayload(data) ? std::string() : notRecord;
+        default:
+            return {};
+    }
+}
+
 const std::vector<std::string>& FleetCommandNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> list;
@@ -130,6 +168,14 @@ std::optional<TFleetCommand> MakeFleetCommand(const std::string& name,
         command.SetClock = name == "set-clock";
         command.Write = command.SetClock || data.has_value();
         if (data) command.Data = *data;
+        if (data) {
+            const std::string problem =
+                FleetWriteProblem(command.Item, FleetWriteData(command, *data, Now()));
+            if (!problem.empty()) {
+                error = "fleet " + name + " " + BytesToHexText(*data, false) + ": " + problem;
+                return std::nullopt;
+            }
+        }
         return command;
     }
     error = "unknown fleet command: " + name;

@@ -29,7 +29,7 @@ struct TFleetCommand {
 const std::vector<std::string>& FleetCommandNames();
 // `hex`: the payload typed after the name (writes of plans, options, params, alarms,
 // meters; without it those items are read). nullopt, with `error`, for a name or payload that
-// makes no command.
+// makes no command (data FleetWriteProblem refuses among them).
 std::optional<TFleetCommand> MakeFleetCommand(const std::string& name,
                                               const std::optional<TBytes>& data,
                                               std::string& error);
@@ -43,6 +43,15 @@ int ReadBackItem(const TFleetCommand& command);
 
 // Where item 118 carries the clock (8 bytes: BCD date and time, weekday).
 size_t OptionsClockOffset();
+
+// The data of the command's write as it goes out at `now` (`data`: the station's): a clock
+// write carries the PC's clock, item 118 the PC's clock in place of the one typed.
+TBytes FleetWriteData(const TFleetCommand& command, const TBytes& data, TDateTime now);
+
+// Why `data` (as FleetWriteData makes them) make no write of `item`, in the words of the
+// page the item is written from ("读表命令格式错误." ...); empty when they make one. The
+// checks are the pages' own, so that a job sends nothing a page would refuse.
+std::string FleetWriteProblem(int item, const TBytes& data);
 
 // How far a controller's clock may be from the PC's for a clock write to count as proven.
 inline constexpr int kClockToleranceMs = 2000;

@@ -9,7 +9,6 @@
 #include "platform/ThreadName.h"
 #include "protocol/Catalogue.h"
 #include "protocol/Frame.h"
-#include "protocol/ItemPayloads.h"
 #include "session/Rtu6Class.h"
 #include "session/StationSession.h"
 #include "stations/Station6Class.h"
@@ -18,6 +17,8 @@
 namespace {
 
 constexpr auto kPassWait = std::chrono::milliseconds(10);
+// The value of a write its read-back disproves, before what was read back.
+constexpr const char* kReadBackDiffers = "回读与写入不同: ";
 constexpr std::int64_t kRateWindowMs = 1000;
 
 // The program-wide pace of fleet frames: the send times within the last second.
@@ -153,7 +154,10 @@ struct TFleetJob::TLane {
     size_t TimedOutPacket = 0;
     TBytes Data;     // the station's data of the write (a clock is put in at each send)
     TBytes Awaited;  // the request in flight, empty when none
-    TDateTime WrittenAt = 0;
+    TDateTime WrittenAt = 0;  // the reply's time runs from here
+    // When the request of the try being answered went out: the controller read its values
+    // between then and its answer, a late one too.
+    TDateTime AskedAt = 0;
     TBytes TimedOut;  // the request whose time ran out
     bool WaitingRetry = false;
     TDateTime TimedOutAt = 0;
@@ -342,11 +346,11 @@ void TFleetJob::StartStation(size_t index, const TFleetStation& station, TDateTi
             if (!payload) return Finish(index, TFleetOutcome::Refused, error);
             lane.Data = *payload;
         }
-        // Plans are proven by their check codes: data that give none make no write.
-        const bool provable = Command_.Item != Item::FixedTimer || PlanChecksOfPayload(lane.Data);
-        const int n =
-            lane.Rtu().BuildWriteFrames(Command_.Item, WriteData(index, now), lane.Packets);
-        if (!provable || n == 0 || n > Frame::kMaxPackets)
+        const TBytes data = WriteData(index, now);
+        const std::string problem = FleetWriteProblem(Command_.Item, data);
+        if (!problem.empty()) return Finish(index, TFleetOutcome::Refused, problem);
+        const int n = lane.Rtu().BuildWriteFrames(Command_.Item, data, lane.Packets);
+        if (n == 0 || n > Frame::kMaxPackets)
             return Finish(index, TFleetOutcome::Refused, "数据无法写入");
         lane.Step = TLane::TStep::Write;
     } else {
@@ -448,13 +452,19 @@ void TFleetJob::Send(size_t index, TDateTime now) {
     const bool write = lane.Step == TLane::TStep::Write;
     if (write && lane.Packet == 0) {
         // The write starts (again): the clock it carries is the PC's of now.
-        const TBytes data = WriteData(index, now);
-        rtu.BuildWriteFrames(Command_.Item, data, lane.Packets);
-        lane.Result.Payload = BytesToHexText(data, false);
+        rtu.BuildWriteFrames(Command_.Item, WriteData(index, now), lane.Packets);
     }
     // The time stamp is taken right before the send.
     const TBytes frame = write ? rtu.RefreshTimeStamp(Command_.Item, lane.Packets[lane.Packet])
                                : rtu.BuildReadFrame(ReadItem(index), {});
+    if (write) {
+        // The payload kept is what the packets carry as sent: a clock write's own clock is
+        // made at the send, without the weekday.
+        lane.Packets[lane.Packet] = frame;
+        TBytes sent;
+        for (const TBytes& packet : lane.Packets) sent += rtu.PayloadOf(packet);
+        lane.Result.Payload = BytesToHexText(sent, false);
+    }
     lane.Awaited = frame;
     lane.Result.Status = "已向" + lane.Result.Name + "发送" + (write ? "写入" : "读取") +
                          TRtu6::ItemName(write ? Command_.Item : ReadItem(index)) + "数据的命令.";
@@ -462,6 +472,7 @@ void TFleetJob::Send(size_t index, TDateTime now) {
     // The reply's time runs from the moment the frame is handed to the road (a reply may be
     // back before the road returns); the quiet time and the rate from when it has left.
     lane.WrittenAt = Now();
+    lane.AskedAt = lane.WrittenAt;
     // A failed send is told by the missing reply: the time-out and the retries handle it.
     Road_.Send(lane.Route, frame, rtu.ProtocolKind);
     const TDateTime written = Now();
@@ -485,6 +496,7 @@ void TFleetJob::HandleFrame(size_t index, const TBytes& frame, TDateTime now) {
         SetWaitingRetry(index, false);
         lane.Awaited = lane.TimedOut;
         lane.Packet = lane.TimedOutPacket;
+        // The packets that follow get their own time; the answer is timed from its request.
         lane.WrittenAt = now;
         lane.TimedOut.clear();
     }
@@ -537,15 +549,17 @@ void TFleetJob::HandleData(size_t index, const TBytes& frame, TDateTime now) {
     const TBytes data = rtu.PayloadOf(n > 1 ? rtu.PendingPackets : frame);
     // The controller read its clock somewhere between the request and the answer: its
     // difference from the PC is taken at the middle of that time.
-    const TDateTime middle = lane.WrittenAt + (now - lane.WrittenAt) / 2;
+    const TDateTime middle = lane.AskedAt + (now - lane.AskedAt) / 2;
     const std::string value = ReadValue(Command_, data, middle, lane.Station.get());
     if (lane.Step == TLane::TStep::Read)
         return Finish(index, lane.Late ? TFleetOutcome::Late : TFleetOutcome::Verified, value);
     const TBytes written = Command_.SetClock ? TBytes() : lane.Data;
-    Finish(index,
-           ProvesWrite(Command_, written, data, now, lane.WrittenAt) ? TFleetOutcome::Verified
-                                                     : TFleetOutcome::Accepted,
-           value);
+    if (ProvesWrite(Command_, written, data, now, lane.AskedAt))
+        return Finish(index, TFleetOutcome::Verified, value);
+    // The controller holds something else than was written: the write failed.
+    lane.Result.Status = "从" + lane.Result.Name + "回读的" + TRtu6::ItemName(ReadItem(index)) +
+                         "数据与写入的不同.";
+    Finish(index, TFleetOutcome::Refused, kReadBackDiffers + value);
 }
 
 void TFleetJob::Finish(size_t index, TFleetOutcome outcome, const std::string& value) {
@@ -578,13 +592,7 @@ void TFleetJob::SetWaitingRetry(size_t index, bool waiting) {
 }
 
 TBytes TFleetJob::WriteData(size_t index, TDateTime now) const {
-    if (Command_.SetClock) return Payload::RtuClock(now).value_or(TBytes());
-    TBytes data = Lanes_[index]->Data;
-    if (Command_.Item != Item::Options) return data;
-    const TBytes clock = Payload::RtuClock(now).value_or(TBytes());
-    const size_t at = OptionsClockOffset();
-    if (data.size() >= at + clock.size()) data.replace(at, clock.size(), clock);
-    return data;
+    return FleetWriteData(Command_, Lanes_[index]->Data, now);
 }
 
 TJobOutcome TFleetJob::OutcomeOf(const TFleetResult& result) const {

@@ -98,8 +98,12 @@ TBytes MeterCommandsOfText(const std::string& text, TFocusTarget* field) {
     if (Trim(text).empty()) return TBytes(2, '\0');
     // A text that is not hexadecimal must not go out as "no commands".
     const TBytes table = HexTextToBytes(text);
-    RaiseIfNot(MeterCommandTable::AddsUp(table), kMeterCommandError, field);
+    CheckMeterCommands(table, field);
     return table;
+}
+
+void CheckMeterCommands(const TBytes& table, TFocusTarget* field) {
+    RaiseIfNot(MeterCommandTable::AddsUp(table), kMeterCommandError, field);
 }
 
 std::vector<std::string> MeterCommandLines(const TBytes& table) {

@@ -44,6 +44,8 @@ std::uint8_t CurrentDropRateOfText(const std::string& text);
 // The meter-reading command table: an empty text is the empty table 00 00; otherwise
 // hexadecimal of count n, length L and n commands of L bytes.
 TBytes MeterCommandsOfText(const std::string& text, TFocusTarget* field = nullptr);
+// The same check of a table given as bytes: raises "读表命令格式错误." when it does not add up.
+void CheckMeterCommands(const TBytes& table, TFocusTarget* field = nullptr);
 // The table as lines: its first two bytes, then one command per line, as spaced hexadecimal;
 // the single line "数据格式错误." for a table that does not add up.
 std::vector<std::string> MeterCommandLines(const TBytes& table);

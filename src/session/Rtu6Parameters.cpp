@@ -81,14 +81,23 @@ TBytes TRtu6WarningParameters::Encode() const {
 bool TRtu6WarningParameters::LoadFromBytes(const TBytes& bytes) {
     if (bytes.size() != kSize) return false;
     for (size_t i = 0; i < Bytes_.size(); ++i) Bytes_[i] = ByteAt(bytes, i);
-    if (!ReportTimeFits()) return false;
-    if ((Bytes_[0] & kOverVoltageKind) &&
-        (OverVoltage() < kMinOverVoltage || OverVoltage() > kMaxOverVoltage))
-        return false;
-    if ((Bytes_[0] & kLowVoltageKind) &&
-        (LowVoltage() < kMinLowVoltage || LowVoltage() > kMaxLowVoltage))
-        return false;
-    return true;
+    return Refusal(bytes).empty();
+}
+
+std::string TRtu6WarningParameters::Refusal(const TBytes& bytes) {
+    if (bytes.size() != kSize)
+        return "报警设置应为" + std::to_string(kSize) + "个字节, 不是" +
+               std::to_string(bytes.size()) + "个.";
+    TRtu6WarningParameters read;
+    for (size_t i = 0; i < read.Bytes_.size(); ++i) read.Bytes_[i] = ByteAt(bytes, i);
+    if (!read.ReportTimeFits()) return "自动上报时间设置错误.";
+    if ((read.Bytes_[0] & kOverVoltageKind) &&
+        (read.OverVoltage() < kMinOverVoltage || read.OverVoltage() > kMaxOverVoltage))
+        return "过压上限值错误.";
+    if ((read.Bytes_[0] & kLowVoltageKind) &&
+        (read.LowVoltage() < kMinLowVoltage || read.LowVoltage() > kMaxLowVoltage))
+        return "欠压下限值错误.";
+    return {};
 }
 
 bool TRtu6WarningParameters::ReportTimeFits() const {

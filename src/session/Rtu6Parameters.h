@@ -32,6 +32,9 @@ public:
     // Exactly four bytes, stored even when refused. True only for a usable report time and
     // thresholds in range for the voltage alarms that are on.
     bool LoadFromBytes(const TBytes& bytes);
+    // What the alarm page says of settings LoadFromBytes refuses ("过压上限值错误." ...);
+    // empty for settings it takes.
+    static std::string Refusal(const TBytes& bytes);
 
     // Element k (1..8) for bit k-1 of b0.
     std::set<int> AlarmSet() const;

@@ -191,6 +191,76 @@ TEST(CliOptions, StationsCommandsNeedNoLink) {
     }
 }
 
+TEST(CliOptions, DoubleDashEndsTheOptionsEverywhere) {
+    // Names that begin with "-" come in through the CSV import: the command line reaches them.
+    const auto deleted = Parse({"stations", "delete", "--", "-东门"});
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(deleted->Stations->Name, "-东门");
+    const auto added = Parse({"stations", "add", "--address", "3", "--", "--link"});
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->Stations->Name, "--link");
+    EXPECT_EQ(added->Stations->Address, "3");
+    const auto importedDash = Parse({"--", "stations", "import", "-city.csv"});
+    ASSERT_TRUE(importedDash);
+    EXPECT_EQ(importedDash->Stations->File, "-city.csv");
+
+    const auto fleet = Parse({"--remote", "fleet", "--parallel", "4", "--", "plans", "-夜间"});
+    ASSERT_TRUE(fleet);
+    EXPECT_EQ(fleet->Fleet->Schedule, "-夜间");
+    EXPECT_EQ(fleet->Fleet->Parallel, 4);
+
+    const auto db = Parse({"--store", "postgresql:dbname=x", "db", "export-ini", "--", "-dir"});
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->Db->Folder, "-dir");
+
+    const auto read = Parse({"--serial", "COM1", "--address", "5", "--", "status"});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->Commands, (std::vector<TCliCommand>{{TKind::Read, Item::LoopStatus, ""}}));
+    std::string error;
+    EXPECT_FALSE(Parse({"--serial", "COM1", "--", "--address", "5", "status"}, &error));
+    EXPECT_EQ(error, "unknown command \"--address\"");
+}
+
+TEST(CliOptions, TheFleetsSettingsGoOnEitherSideOfFleet) {
+    const std::vector<std::string> settings = {"--send-gap", "250", "--port",  "0",
+                                               "--parallel", "8",   "--csv",   "a.csv",
+                                               "--wait",     "5",   "--trace", "--dry-run"};
+    for (const bool before : {true, false}) {
+        SCOPED_TRACE(before ? "before fleet" : "after fleet");
+        std::vector<std::string> args = {"--remote", "fleet", "status"};
+        args.insert(args.begin() + (before ? 1 : 2), settings.begin(), settings.end());
+        const auto options = Parse(args);
+        ASSERT_TRUE(options);
+        ASSERT_TRUE(options->Fleet);
+        EXPECT_EQ(options->SendGapMs, 250);
+        EXPECT_EQ(options->ServerPort, 0);
+        EXPECT_TRUE(options->Trace);
+        EXPECT_EQ(options->Fleet->Parallel, 8);
+        EXPECT_EQ(options->Fleet->Csv, "a.csv");
+        EXPECT_TRUE(options->Fleet->DryRun);
+        EXPECT_EQ(options->Fleet->WaitSeconds.value_or(options->WaitSeconds), 5);
+        EXPECT_EQ(options->Fleet->Command, "status");
+    }
+    const struct {
+        std::vector<std::string> Args;
+        std::string Error;
+    } refused[] = {
+        {{"--remote", "--station", "A", "--parallel", "8", "status"},
+         "--parallel is an option of fleet"},
+        {{"--remote", "fleet", "--verbose", "status"}, "unknown fleet option --verbose"},
+        {{"--remote", "--verbose", "fleet", "status"}, "unknown option --verbose"},
+        {{"--remote", "fleet", "--rate", "0", "status"},
+         "--rate wants a number from 1 to 1000, not \"0\""},
+        {{"--remote", "--send-gap", "x", "fleet", "status"},
+         "--send-gap wants a number from 0 to 600000, not \"x\""},
+    };
+    for (const auto& c : refused) {
+        std::string error;
+        EXPECT_FALSE(Parse(c.Args, &error)) << c.Error;
+        EXPECT_EQ(error, c.Error);
+    }
+}
+
 TEST(CliOptions, HelpNeedsNothingElse) {
     const auto options = Parse({"--help"});
     ASSERT_TRUE(options);

@@ -178,6 +178,9 @@ TEST_F(FleetCli, AWriteIsReadBackAndUsageErrorsSayWhy) {
         {{"--rate", "0", "status"}, "rtu-cli: --rate wants a number from 1 to 1000, not \"0\""},
         {{"plans", "无此方案"}, "rtu-cli: no saved schedule is named \"无此方案\""},
         {{"alarms", "无此方案"}, "rtu-cli: \"无此方案\" is not hexadecimal data"},
+        // Data the page would refuse are refused before anything is sent, a dry run too.
+        {{"alarms", "00"}, "rtu-cli: fleet alarms 00: 报警设置应为4个字节, 不是1个."},
+        {{"--dry-run", "meters", "0203010203"}, "rtu-cli: fleet meters 0203010203: 读表命令格式错误."},
     };
     for (const Case& c : cases) {
         const FleetRun bad = Fleet(c.Words);
@@ -309,6 +312,92 @@ TEST(FleetCity, ASavedScheduleGivesEachCabinetTheListsForItsLoops) {
             lists += bytes.substr(1);
         }
         EXPECT_EQ(BytesToHexText(counts + lists, false), BytesToHexText(payload, false));
+    }
+}
+
+// SIGINT in the middle of a write job: every write that has started is finished, each of its
+// packets acknowledged, and ends "accepted"; the others end "cancelled"; the run ends with its
+// summary and a CSV of every station. Writes of two packets (the second after the quiet time)
+// and of one.
+TEST(FleetCity, SigintFinishesTheStartedWritesAndEndsWithTheSummaryAndTheCsv) {
+    TempDir dir;
+    constexpr int kTerminals = 12;
+    const std::vector<std::string> city = {"--terminals", std::to_string(kTerminals),
+                                           "--first-device-id", "13500000001", "--addresses",
+                                           "1..1"};
+    ASSERT_NO_FATAL_FAILURE(ImportCity(dir, city));
+    std::string meters = "0A14";
+    for (int k = 0; k < 200; ++k) meters += "3" + std::to_string(k % 10);
+    struct Case {
+        std::vector<std::string> Command;
+        size_t Packets;
+    };
+    const Case cases[] = {{{"meters", meters}, 2}, {{"set-clock"}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Command[0]);
+        const std::string run = c.Command[0];
+        const std::string csv = dir / (run + ".csv");
+        std::vector<std::string> args = {RTU_CLI_PATH, "--data-dir", dir.Path(),  "--remote",
+                                         "--port",     "0",          "--send-gap", "1500",
+                                         "fleet",      "--rate",     "1000",      "--parallel",
+                                         "6",          "--wait",     "30",        "--csv",
+                                         csv};
+        args.insert(args.end(), c.Command.begin(), c.Command.end());
+        ChildProcess cli(args, dir / (run + "-cli.log"));
+        ASSERT_TRUE(WaitFor([&] { return ListeningPort(dir.Read(run + "-cli.log")) != 0; }));
+        const std::string journal = dir / (run + ".jsonl");
+        std::vector<std::string> simArgs = {
+            RTU_SIM_PATH,       "--udp", "127.0.0.1:" + std::to_string(ListeningPort(
+                                                            dir.Read(run + "-cli.log"))),
+            "--register-every", "1",     "--journal",
+            journal};
+        simArgs.insert(simArgs.end(), city.begin(), city.end());
+        auto sim = std::make_unique<ChildProcess>(simArgs, dir / (run + "-sim.log"));
+        // The first frame of the job has reached a controller.
+        ASSERT_TRUE(WaitFor([&] {
+            return std::filesystem::exists(journal) &&
+                   dir.Read(run + ".jsonl").find("\"rx\"") != std::string::npos;
+        }));
+        cli.Signal(SIGINT);
+        std::map<std::string, json> outcomes;  // by device ID
+        json summary;
+        for (std::string line; !(line = cli.ReadLine(kGuardMs)).empty();) {
+            const json parsed = json::parse(line);
+            if (parsed.contains("summary")) {
+                summary = parsed["summary"];
+            } else {
+                outcomes[parsed["device_id"]] = parsed;
+            }
+        }
+        sim.reset();
+        ASSERT_FALSE(summary.is_null()) << dir.Read(run + "-cli.log");
+        ASSERT_EQ(outcomes.size(), static_cast<size_t>(kTerminals));
+
+        std::map<std::string, size_t> received;  // frames each controller got
+        std::istringstream entries(dir.Read(run + ".jsonl"));
+        for (std::string line; std::getline(entries, line);) {
+            const json entry = json::parse(line);
+            if (entry["dir"] == "rx") ++received[entry["device_id"]];
+        }
+        ASSERT_FALSE(received.empty());
+        EXPECT_LT(received.size(), static_cast<size_t>(kTerminals)) << "not interrupted";
+        for (const auto& [id, line] : outcomes) {
+            SCOPED_TRACE(id);
+            if (received.count(id)) {
+                // Started: every packet went and was acknowledged; not read back.
+                EXPECT_EQ(received.at(id), c.Packets);
+                EXPECT_EQ(line["outcome"], "accepted");
+            } else {
+                EXPECT_EQ(line["outcome"], "cancelled");
+            }
+        }
+        EXPECT_EQ(summary["accepted"], received.size());
+        EXPECT_EQ(summary["cancelled"], kTerminals - received.size());
+        // The file holds every station.
+        std::istringstream file(dir.Read(run + ".csv"));
+        size_t rows = 0;
+        for (std::string line; std::getline(file, line);) ++rows;
+        EXPECT_EQ(rows, 1u + kTerminals);
     }
 }
 

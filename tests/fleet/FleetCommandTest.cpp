@@ -23,7 +23,9 @@ TEST(FleetCommand, NamesItemsAndWhetherTheyWrite) {
         {"status", {}, 113, false},          {"energy", {}, 115, false},
         {"version", {}, 144, false},         {"clock", {}, 82, false},
         {"set-clock", {}, 82, true},         {"plans", {}, 50, false},
-        {"plans", Hex("00"), 50, true},      {"options", Hex("01"), 118, true},
+        {"plans", Hex("01 00 00 00 01 12 00 00 00 01"), 50, true},
+        {"options", Hex("02 41 20 20 01 01 00 00 00 03 27 F6 09 C9 00 4B 01 02 00 00 00 00 00 00"),
+         118, true},
         {"params", {}, 119, false},          {"alarms", Hex("00 E6 B4 00"), 183, true},
         {"meters", Hex("00 00"), 170, true},
     };
@@ -40,6 +42,34 @@ TEST(FleetCommand, NamesItemsAndWhetherTheyWrite) {
     EXPECT_EQ(error, "fleet status takes no data");
     EXPECT_FALSE(MakeFleetCommand("reboot", {}, error));
     EXPECT_EQ(error, "unknown fleet command: reboot");
+}
+
+TEST(FleetCommand, WriteDataAreCheckedAsTheirPagesCheckThem) {
+    struct Case {
+        std::string Name;
+        TBytes Data;
+        std::string Error;
+    };
+    const Case cases[] = {
+        {"alarms", Hex("00"), "fleet alarms 00: 报警设置应为4个字节, 不是1个."},
+        {"alarms", Hex("20 FF B4 00"), "fleet alarms 20FFB400: 过压上限值错误."},
+        {"alarms", Hex("10 E6 05 00"), "fleet alarms 10E60500: 欠压下限值错误."},
+        {"alarms", Hex("00 E6 B4 D8"), "fleet alarms 00E6B4D8: 自动上报时间设置错误."},
+        {"meters", Hex("02 03 01 02 03"), "fleet meters 0203010203: 读表命令格式错误."},
+        {"options", Hex("01"), "fleet options 01: 数据不是有效的开关灯参数表."},
+        {"params", Hex("00 00"), "fleet params 0000: 数据不是有效的RTU参数表."},
+        {"plans", Hex("01 00 00 00"), "fleet plans 01000000: 数据不是有效的定时开关灯方案."},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(MakeFleetCommand(c.Name, c.Data, error)) << c.Error;
+        EXPECT_EQ(error, c.Error);
+    }
+    // Item 118's clock part is the PC's when sent: what is typed there is not looked at.
+    const TBytes options =
+        Hex("02 41 00 00 00 00 00 00 00 00 27 F6 09 C9 00 4B 01 02 00 00 00 00 00 00");
+    std::string error;
+    EXPECT_TRUE(MakeFleetCommand("options", options, error)) << error;
 }
 
 TEST(FleetCommand, AReadBackProvesAWriteByEqualityOrByTheClock) {

@@ -267,6 +267,11 @@ TEST_F(FleetJobTest, WritesAreProvenByReadingThemBack) {
     EXPECT_EQ(set.Outcome, TFleetOutcome::Verified);
     EXPECT_LE(std::abs(std::stoi(set.Value)), 2) << set.Value;
     EXPECT_LE(std::abs(MilliSecondsFrom(clock.State.ControllerTime(Now()), Now())), 2000);
+    // The payload column holds the clock as it went out: seven bytes, no weekday.
+    const auto written = TItemHandler::ParseRequest(clock.Requests.at(0), true);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->Data.size(), 7u);
+    EXPECT_EQ(set.Payload, BytesToHexText(written->Data, false));
 }
 
 TEST_F(FleetJobTest, AWriteIsVerifiedOnlyWhenTheReadBackShowsIt) {
@@ -280,7 +285,7 @@ TEST_F(FleetJobTest, AWriteIsVerifiedOnlyWhenTheReadBackShowsIt) {
         TFleetOutcome Outcome;
     };
     for (const Case& c : {Case{"原样柜", false, TFleetOutcome::Verified},
-                          Case{"改动柜", true, TFleetOutcome::Accepted}}) {
+                          Case{"改动柜", true, TFleetOutcome::Refused}}) {
         SCOPED_TRACE(c.Name);
         FakeCabinet& cabinet =
             AddCabinet(c.Name, c.ChangedBeforeReadBack ? "13800000022" : "13800000021", 1);
@@ -290,12 +295,63 @@ TEST_F(FleetJobTest, AWriteIsVerifiedOnlyWhenTheReadBackShowsIt) {
         auto job = MakeJob(Command("options", options), {c.Name});
         const TFleetResult result = Run(*job).at(c.Name);
         EXPECT_EQ(result.Outcome, c.Outcome) << result.Value;
+        // A read-back that disproves the write says so, with what it read.
+        EXPECT_EQ(result.Value.starts_with("回读与写入不同: "), c.ChangedBeforeReadBack)
+            << result.Value;
+        if (c.ChangedBeforeReadBack) {
+            EXPECT_EQ(result.Status, std::string("从") + c.Name + "回读的" +
+                                         CatalogueName(Item::Options) + "数据与写入的不同.");
+        }
         EXPECT_EQ(cabinet.State.PerformMode, 2);
         EXPECT_LE(std::abs(MilliSecondsFrom(cabinet.State.ControllerTime(Now()), Now())), 2000);
         // The payload column holds what went out, the PC's clock in it.
         ASSERT_EQ(result.Payload.size(), options.size() * 2);
         EXPECT_NE(result.Payload.substr(4, 14), "20200101000000");
     }
+
+    // A clock set back between the write and its read-back: the write failed.
+    FakeCabinet& stale = AddCabinet("旧钟柜", "13800000023", 1);
+    stale.BeforeAnswer = [&stale](size_t index) {
+        if (index == 1) stale.State.SetControllerTime(Now() - 19 / kSecondsPerDay, Now());
+    };
+    auto clockJob = MakeJob(Command("set-clock"), {"旧钟柜"});
+    const TFleetResult set = Run(*clockJob).at("旧钟柜");
+    EXPECT_EQ(set.Outcome, TFleetOutcome::Refused);
+    const std::string differs = "回读与写入不同: ";
+    ASSERT_TRUE(set.Value.starts_with(differs)) << set.Value;
+    // The controller's clock goes in whole seconds.
+    const int behind = std::stoi(set.Value.substr(differs.size()));
+    EXPECT_TRUE(behind == -19 || behind == -20) << set.Value;
+    EXPECT_TRUE(IsFleetFailure(set.Outcome));
+}
+
+TEST_F(FleetJobOnAManualClock, ALateAnswerIsTimedFromTheRequestItAnswers) {
+    // The controllers' clocks are right; their answers come 16 s after the request, the
+    // controller having read its clock when the request came.
+    FakeCabinet& reader = AddCabinet("慢读柜", "13800000091", 1);
+    FakeCabinet& writer = AddCabinet("慢写柜", "13800000092", 1);
+    reader.Mode = FakeCabinet::TMode::Hold;
+    writer.BeforeAnswer = [&writer](size_t index) {
+        if (index == 1) writer.Mode = FakeCabinet::TMode::Hold;  // the read-back
+    };
+    auto read = MakeJob(Command("clock"), {"慢读柜"});
+    auto write = MakeJob(Command("set-clock"), {"慢写柜"});
+    read->Start();
+    write->Start();
+    ASSERT_TRUE(RunUntil([&] { return reader.Held.size() == 1 && writer.Held.size() == 1; }));
+    Clock().AdvanceMilliSeconds(16000);
+    ASSERT_TRUE(RunUntil([&] { return read->RetriesPending() == 1 && write->RetriesPending() == 1; }));
+    reader.ReleaseHeld();
+    writer.ReleaseHeld();
+    ASSERT_TRUE(RunUntil([&] { return read->Finished() && write->Finished(); }));
+
+    const TFleetResult late = read->Results().at(0);
+    EXPECT_EQ(late.Outcome, TFleetOutcome::Late);
+    EXPECT_EQ(late.Value, "-8");
+    // The controller's clock was the PC's at a moment between the read-back's request and its
+    // answer: the write is proven.
+    const TFleetResult set = write->Results().at(0);
+    EXPECT_EQ(set.Outcome, TFleetOutcome::Verified) << set.Value;
 }
 
 // The item 50 a controller holds, from the lists the simulator keeps of it.
@@ -329,14 +385,14 @@ TEST_F(FleetJobTest, PlanWritesGiveEachCabinetItsOwnListsProvenByTheirCheckCodes
     const Case cases[] = {
         {"普通柜", "13800000071", 0x0000, TFleetOutcome::Verified},
         {"路灯柜", "13800000072", 0x0003, TFleetOutcome::Verified},
-        {"换方案柜", "13800000073", 0x0001, TFleetOutcome::Accepted},
+        {"换方案柜", "13800000073", 0x0001, TFleetOutcome::Refused},
         {"无方案柜", "13800000074", 0x0004, TFleetOutcome::Refused},
     };
     std::vector<std::string> names;
     for (const Case& c : cases) {
         FakeCabinet& cabinet = AddCabinet(c.Name, c.Id, 1, c.Loops);
         names.push_back(c.Name);
-        if (c.Outcome != TFleetOutcome::Accepted) continue;
+        if (c.Loops != 0x0001) continue;
         // Someone else's plans arrive between the write and its read-back.
         cabinet.BeforeAnswer = [&cabinet](size_t index) {
             if (index == 1) cabinet.State.Plans[kWeekend] = Hex("01 01 12 00 00 00 01");
@@ -353,8 +409,8 @@ TEST_F(FleetJobTest, PlanWritesGiveEachCabinetItsOwnListsProvenByTheirCheckCodes
         EXPECT_EQ(result.Outcome, c.Outcome) << result.Value;
         std::string error;
         const auto payload = FleetPlansPayload(*plans, Stations({c.Name})[0].Stored, error);
-        if (c.Outcome == TFleetOutcome::Refused) {
-            EXPECT_FALSE(payload);
+        if (!payload) {
+            EXPECT_EQ(c.Outcome, TFleetOutcome::Refused);
             EXPECT_EQ(result.Value, error);
             EXPECT_TRUE(cabinet.Requests.empty());
             continue;
@@ -376,10 +432,29 @@ TEST_F(FleetJobTest, PlanWritesGiveEachCabinetItsOwnListsProvenByTheirCheckCodes
     auto typedJob = MakeJob(Command("plans", Hex("01 00 00 00 01 12 00 00 00 01")), {"手写柜"});
     EXPECT_EQ(Run(*typedJob).at("手写柜").Outcome, TFleetOutcome::Verified);
     EXPECT_EQ(typed.RequestNames(), (std::vector<std::string>{"50:P1/1", "58:G"}));
-    auto badJob = MakeJob(Command("plans", Hex("01 00 00 00")), {"手写柜"});
-    const TFleetResult bad = Run(*badJob).at("手写柜");
-    EXPECT_EQ(bad.Outcome, TFleetOutcome::Refused);
-    EXPECT_EQ(bad.Value, "数据无法写入");
+
+    // Data that got past no page's check (the command made by hand) are refused by the job
+    // too, with the page's reason, and nothing is sent.
+    const struct {
+        int Item;
+        TBytes Data;
+        std::string Reason;
+    } unchecked[] = {
+        {Item::FixedTimer, Hex("01 00 00 00"), "数据不是有效的定时开关灯方案."},
+        {Item::WarningParameters, Hex("00"), "报警设置应为4个字节, 不是1个."},
+        {Item::WattMeterCommand, Hex("02 03 01 02 03"), "读表命令格式错误."},
+    };
+    for (const auto& c : unchecked) {
+        TFleetCommand command;
+        command.Name = "hand-made";
+        command.Item = c.Item;
+        command.Write = true;
+        command.Data = c.Data;
+        auto badJob = MakeJob(command, {"手写柜"});
+        const TFleetResult bad = Run(*badJob).at("手写柜");
+        EXPECT_EQ(bad.Outcome, TFleetOutcome::Refused) << c.Reason;
+        EXPECT_EQ(bad.Value, c.Reason);
+    }
     EXPECT_EQ(typed.Requests.size(), 2u);
 }
 

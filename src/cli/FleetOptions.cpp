@@ -92,7 +92,8 @@ void TFleetWords::TakeOperand(const std::string& word) {
         try {
             Options_.Data = HexTextToBytes(word, true);
         } catch (const THexTextError&) {
-            if (Options_.Command != "plans") return Fail("\"" + word + "\" is not hexadecimal data");
+            if (Options_.Command != "plans")
+                return Fail("\"" + word + "\" is not hexadecimal data");
             Options_.Schedule = word;
         }
     } else {

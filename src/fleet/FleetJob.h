@@ -36,7 +36,7 @@
 enum class TFleetOutcome {
     Verified,       // a read answered; a write proven by reading it back
     Accepted,       // a write acknowledged, not proven
-    Refused,        // the answer was no valid reply, or the data make no write
+    Refused,        // no valid reply, data that make no write, or a read-back disproving it
     NoReply,        // no answer after the retries
     NotRegistered,  // the station's terminal has no route
     Late,           // a read answered only after its time-out (the value is given)

@@ -1,6 +1,7 @@
 #pragma once
 // Before rtu-cli ends, the readings its store still has queued for the database are written
-// out; what cannot be written in time is named on stderr and given up.
+// out; what cannot be written in time is given up, and every reading never written (given up,
+// lost to a full queue, refused) is named on stderr and in the log.
 
 #include <iosfwd>
 

@@ -117,7 +117,8 @@ bool TPgChangeListener::Reconnect() {
 }
 
 bool TPgChangeListener::Listen(pg_conn* conn) {
-    bool ok = PQstatus(conn) == CONNECTION_OK && PQsetClientEncoding(conn, "UTF8") == 0;
+    // UTF-8 was asked for with the connection (PgConnect).
+    bool ok = PQstatus(conn) == CONNECTION_OK;
     if (ok) {
         PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
         PGresult* listen = PQexec(conn, (std::string("LISTEN ") + kPgChangeChannel).c_str());
@@ -188,6 +189,19 @@ bool TPgStationCopy::FindByRtuAddress(int address, int& number, TStoredStation& 
 bool TPgStationCopy::Contains(int number) const {
     std::lock_guard lock(Lock_);
     return Stations_.contains(number);
+}
+
+bool TPgStationCopy::Find(int number, TStoredStation& station) const {
+    std::lock_guard lock(Lock_);
+    const auto found = Stations_.find(number);
+    if (found == Stations_.end()) return false;
+    station = found->second;
+    return true;
+}
+
+TPgStationCopy::TRows TPgStationCopy::All() const {
+    std::lock_guard lock(Lock_);
+    return TRows(Stations_.begin(), Stations_.end());
 }
 
 // --- The feed ----------------------------------------------------------------------------

@@ -83,6 +83,8 @@ public:
     bool FindByPhone(const std::string& phone, int& number, TStoredStation& station) const;
     bool FindByRtuAddress(int address, int& number, TStoredStation& station) const;
     bool Contains(int number) const;
+    bool Find(int number, TStoredStation& station) const;
+    TRows All() const;
 
 private:
     bool FindFirst(const std::function<bool(const TStoredStation&)>& match, int& number,

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "pgstore/PgConnection.h"
 
@@ -49,17 +50,23 @@ std::string RowValues(std::size_t row, std::initializer_list<std::string_view> f
     return text + ")";
 }
 
-void WriteTable(TPgConnection& db, TReadingKind kind,
-                const std::vector<const TStationReading*>& readings,
+// The rows already there (an earlier try whose COMMIT's answer was lost) are kept.
+constexpr const char* kOnceOnly = " ON CONFLICT (entry_key) DO NOTHING";
+
+template <class T>
+using TKeyed = std::vector<std::pair<const std::string*, const T*>>;
+
+void WriteTable(TPgConnection& db, TReadingKind kind, const TKeyed<TStationReading>& readings,
                 const std::string& operatorName) {
     std::string sql = std::string("INSERT INTO ") + HistoryTable(kind) +
-                      " (station_id, device_id, received_at, operator, item, payload,"
+                      " (entry_key, station_id, device_id, received_at, operator, item, payload,"
                       " value_names, value_numbers) VALUES ";
     TPgConnection::TParams params;
     for (std::size_t r = 0; r < readings.size(); ++r) {
-        const TStationReading& reading = *readings[r];
-        sql += RowValues(r, {"$", "$", "to_timestamp($::double precision)", "$", "$",
+        const TStationReading& reading = *readings[r].second;
+        sql += RowValues(r, {"$", "$", "$", "to_timestamp($::double precision)", "$", "$",
                              "$::bytea", "$::text[]", "$::double precision[]"});
+        params.push_back(*readings[r].first);
         params.push_back(std::to_string(reading.Station));
         params.push_back(reading.DeviceId);
         params.push_back(Real(LocalTimeToEpoch(reading.Received)));
@@ -69,7 +76,7 @@ void WriteTable(TPgConnection& db, TReadingKind kind,
         params.push_back(NamesLiteral(reading));
         params.push_back(NumbersLiteral(reading));
     }
-    db.Exec(sql, params);
+    db.Exec(sql + kOnceOnly, params);
 }
 
 std::optional<std::string> Instant(TDateTime t) {
@@ -77,18 +84,19 @@ std::optional<std::string> Instant(TDateTime t) {
     return Real(LocalTimeToEpoch(t));
 }
 
-void WriteOutcomes(TPgConnection& db, const std::vector<const TJobOutcome*>& outcomes,
+void WriteOutcomes(TPgConnection& db, const TKeyed<TJobOutcome>& outcomes,
                    const std::string& operatorName, const std::string& pc) {
     std::string sql =
-        "INSERT INTO fleet_results_history (job_started_at, pc, operator, command, station_id,"
-        " station_name, device_id, address, outcome, attempts, started_at, ended_at, value,"
-        " payload) VALUES ";
+        "INSERT INTO fleet_results_history (entry_key, job_started_at, pc, operator, command,"
+        " station_id, station_name, device_id, address, outcome, attempts, started_at,"
+        " ended_at, value, payload) VALUES ";
     TPgConnection::TParams params;
     for (std::size_t r = 0; r < outcomes.size(); ++r) {
-        const TJobOutcome& outcome = *outcomes[r];
-        sql += RowValues(r, {"to_timestamp($::double precision)", "$", "$", "$", "$", "$", "$",
-                             "$", "$", "$", "to_timestamp($::double precision)",
+        const TJobOutcome& outcome = *outcomes[r].second;
+        sql += RowValues(r, {"$", "to_timestamp($::double precision)", "$", "$", "$", "$", "$",
+                             "$", "$", "$", "$", "to_timestamp($::double precision)",
                              "to_timestamp($::double precision)", "$", "$"});
+        params.push_back(*outcomes[r].first);
         params.push_back(Instant(outcome.JobStarted));
         params.push_back(pc);
         params.push_back(operatorName);
@@ -104,7 +112,7 @@ void WriteOutcomes(TPgConnection& db, const std::vector<const TJobOutcome*>& out
         params.push_back(outcome.Value);
         params.push_back(outcome.Payload);
     }
-    db.Exec(sql, params);
+    db.Exec(sql + kOnceOnly, params);
 }
 
 }  // namespace
@@ -153,15 +161,15 @@ TDateTime EpochToLocalTime(double seconds) {
                           parts.tm_min, parts.tm_sec, ms);
 }
 
-void WriteHistory(TPgConnection& db, const std::vector<THistoryEntry>& entries,
+void WriteHistory(TPgConnection& db, const std::vector<THistoryRecord>& records,
                   const std::string& operatorName, const std::string& pc) {
-    std::map<TReadingKind, std::vector<const TStationReading*>> byKind;
-    std::vector<const TJobOutcome*> outcomes;
-    for (const THistoryEntry& entry : entries) {
-        if (const auto* reading = std::get_if<TStationReading>(&entry))
-            byKind[reading->Kind].push_back(reading);
+    std::map<TReadingKind, TKeyed<TStationReading>> byKind;
+    TKeyed<TJobOutcome> outcomes;
+    for (const THistoryRecord& record : records) {
+        if (const auto* reading = std::get_if<TStationReading>(&record.Entry))
+            byKind[reading->Kind].emplace_back(&record.Key, reading);
         else
-            outcomes.push_back(&std::get<TJobOutcome>(entry));
+            outcomes.emplace_back(&record.Key, &std::get<TJobOutcome>(record.Entry));
     }
     db.Transact([&] {
         for (const auto& [kind, rows] : byKind) WriteTable(db, kind, rows, operatorName);

@@ -17,9 +17,17 @@ const char* HistoryTable(TReadingKind kind);
 // What the writer takes: a reading, or a station's outcome in a fleet job.
 using THistoryEntry = std::variant<TStationReading, TJobOutcome>;
 
-// Writes the entries in one transaction, recorded as run by `operatorName` on the PC `pc`.
-// TCheckError (kPgUnreachable when the server is gone) when nothing was written.
-void WriteHistory(TPgConnection& db, const std::vector<THistoryEntry>& entries,
+// An entry with the identity its writer gave it, unique among all writers: an entry written
+// again (the answer to its COMMIT lost) is still one row.
+struct THistoryRecord {
+    std::string Key;
+    THistoryEntry Entry;
+};
+
+// Writes the records in one transaction, recorded as run by `operatorName` on the PC `pc`;
+// a record whose key is already there is left as it is. TCheckError (kPgUnreachable when the
+// server is gone) when nothing was written.
+void WriteHistory(TPgConnection& db, const std::vector<THistoryRecord>& records,
                   const std::string& operatorName, const std::string& pc);
 
 // The station's readings of `kind` received in [from, to], oldest first.

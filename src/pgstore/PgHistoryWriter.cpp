@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "base/Logs.h"
@@ -20,6 +21,18 @@ constexpr int kLongestRetryMs = 2000;
 // A full queue is logged at its first lost reading and then every so many.
 constexpr std::uint64_t kDropLogEvery = 1000;
 
+// 128 random bits in hex: no two writers, on whatever PC, share it.
+std::string RandomKeyPrefix() {
+    std::random_device random;
+    std::string prefix;
+    char part[9];
+    for (int k = 0; k < 4; ++k) {
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+        prefix += part;
+    }
+    return prefix + "-";
+}
+
 }  // namespace
 
 TPgHistoryWriter::TPgHistoryWriter(std::string connInfo, std::string operatorName,
@@ -27,7 +40,8 @@ TPgHistoryWriter::TPgHistoryWriter(std::string connInfo, std::string operatorNam
     : ConnInfo_(std::move(connInfo)),
       Operator_(std::move(operatorName)),
       Pc_(std::move(pc)),
-      Bound_(bound) {
+      Bound_(bound),
+      KeyPrefix_(RandomKeyPrefix()) {
     // The zone is read here, before the writer's first local time: the writer's reads of it
     // then allocate nothing.
     tzset();
@@ -39,6 +53,7 @@ TPgHistoryWriter::~TPgHistoryWriter() {
         std::lock_guard lock(Lock_);
         Stop_ = true;
     }
+    Interrupt_.Raise();
     Wake_.notify_all();
     Thread_.join();
     // For the benchmark: what the writer did and the longest time a sender spent handing it
@@ -47,11 +62,12 @@ TPgHistoryWriter::~TPgHistoryWriter() {
         const TStats stats = Stats();
         std::fprintf(stderr,
                      "history: recorded %llu, written %llu, dropped %llu, abandoned %llu, "
-                     "longest RecordReading wait %.3f ms\n",
+                     "refused %llu, longest RecordReading wait %.3f ms\n",
                      static_cast<unsigned long long>(stats.Recorded),
                      static_cast<unsigned long long>(stats.Written),
                      static_cast<unsigned long long>(stats.Dropped),
                      static_cast<unsigned long long>(stats.Abandoned),
+                     static_cast<unsigned long long>(stats.Refused),
                      static_cast<double>(stats.LongestRecordNs) / 1e6);
     }
     if (const std::size_t left = Queue_.size())
@@ -74,7 +90,7 @@ void TPgHistoryWriter::Record(THistoryEntry entry) {
         if (Queue_.size() + InFlight_ >= Bound_) {
             dropped = ++Stats_.Dropped;
         } else {
-            Queue_.push_back(std::move(entry));
+            Queue_.push_back({KeyPrefix_ + std::to_string(++Sequence_), std::move(entry)});
             ++Stats_.Recorded;
         }
     }
@@ -131,7 +147,7 @@ void TPgHistoryWriter::Run() {
         Wake_.wait(lock, [this] { return Stop_ || !Queue_.empty(); });
         if (Stop_) return;
         const std::size_t count = std::min(Queue_.size(), kBatch);
-        std::vector<THistoryEntry> batch(std::make_move_iterator(Queue_.begin()),
+        std::vector<THistoryRecord> batch(std::make_move_iterator(Queue_.begin()),
                                            std::make_move_iterator(Queue_.begin() + count));
         Queue_.erase(Queue_.begin(), Queue_.begin() + count);
         InFlight_ = count;
@@ -141,7 +157,7 @@ void TPgHistoryWriter::Run() {
         bool done = false;
         std::string problem;
         try {
-            if (!db) db = std::make_unique<TPgConnection>(ConnInfo_);
+            if (!db) db = std::make_unique<TPgConnection>(ConnInfo_, &Interrupt_);
             WriteHistory(*db, batch, Operator_, Pc_);
             done = true;
         } catch (const std::exception& e) {
@@ -165,7 +181,9 @@ void TPgHistoryWriter::Run() {
 
         lock.lock();
         if (done) {
-            Stats_.Written += problem.empty() ? count : 0;
+            (problem.empty() ? Stats_.Written : Stats_.Refused) += count;
+            // Given up while on its way, it counts as what became of it after all.
+            if (DropInFlight_) Stats_.Abandoned -= count;
         } else if (!DropInFlight_) {
             Queue_.insert(Queue_.begin(), std::make_move_iterator(batch.begin()),
                           std::make_move_iterator(batch.end()));

@@ -16,6 +16,9 @@ namespace {
 constexpr auto kGather = std::chrono::milliseconds(500);
 // After a failed write, the next try.
 constexpr auto kRetry = std::chrono::seconds(5);
+// One small statement: a server that leaves it this long unanswered is not there, and the
+// end of the program waits no longer for it.
+constexpr int kAnswerMs = 3000;
 
 }  // namespace
 
@@ -89,7 +92,7 @@ bool TPgListenerRows::Write(const std::map<int, TNote>& notes) {
         times.push_back(note.HeardAt);
     }
     try {
-        if (!Db_) Db_ = std::make_unique<TPgConnection>(ConnInfo_);
+        if (!Db_) Db_ = std::make_unique<TPgConnection>(ConnInfo_, nullptr, kAnswerMs);
         // A station deleted meanwhile has no row to gain.
         Db_->Exec(
             "INSERT INTO station_listeners (station_id, pc, address, port, heard_at)"

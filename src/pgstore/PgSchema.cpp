@@ -7,6 +7,9 @@ namespace {
 
 // Taken by every migration, so that two at once apply each step once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(72040001)";
+// A step over a big history (an index to build) may keep the server busy far longer than a
+// statement of the program's own.
+constexpr int kStepAnswerMs = 15 * 60 * 1000;
 
 }  // namespace
 
@@ -36,8 +39,10 @@ std::optional<std::string> NewerSchemaProblem(int version) {
 
 std::vector<int> MigratePgSchema(TPgConnection& connection) {
     std::vector<int> applied;
+    const TPgAnswerLimit patient(connection, kStepAnswerMs);
     for (const TPgMigration& step : PgMigrations()) {
         connection.Transact([&] {
+            connection.Exec("SET LOCAL statement_timeout = " + std::to_string(kStepAnswerMs));
             connection.Exec(kMigrationLock);
             connection.Exec(
                 "CREATE TABLE IF NOT EXISTS schema_version ("

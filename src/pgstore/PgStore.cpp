@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -29,6 +30,22 @@ constexpr const char* kSetUser = "SELECT set_config('rtu.user', $1, true)";
 constexpr const char* kStationColumns =
     "number, name, link_kind, rtu_address, phone_number, loops_mask, station_group, version";
 constexpr const char* kStampFormat = "to_char(changed_at, 'YYYY-MM-DD HH24:MI:SS')";
+
+// The station reads come from the window's thread and the receive path: a server that stops
+// answering holds them this long at most before the copy as last loaded answers...
+constexpr int kQuickAnswerMs = 2000;
+// ...and for this long after, the copy answers without the server being asked again.
+constexpr std::int64_t kAwayMs = 5000;
+
+bool IsUnreachable(const TCheckError& e) {
+    return e.what() == std::string(kPgUnreachable);
+}
+
+std::int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 std::string Number(long long n) {
     return std::to_string(n);
@@ -84,8 +101,15 @@ TIDataPg::TIDataPg(const std::string& connInfo, const std::string& folder,
     SchemaVersion_ = *version;
     if (!NewerSchemaProblem(SchemaVersion_))
         History_ = std::make_unique<TPgHistoryWriter>(connInfo, User_, PcName());
-    Feed_ = std::make_unique<TPgChangeFeed>(connInfo, [this] { return StoredRows("", {}); });
+    Feed_ = std::make_unique<TPgChangeFeed>(connInfo, [this] {
+        TPgStationCopy::TRows rows;
+        AskServer([&] { rows = StoredRows("", {}); });
+        return rows;
+    });
     Heard_ = std::make_unique<TPgListenerRows>(connInfo, PcName());
+    // The copy is there from the start: a server that goes away soon after still leaves the
+    // stations to the reads.
+    Feed_->Reload();
 }
 
 TIDataPg::~TIDataPg() = default;
@@ -134,11 +158,32 @@ void TIDataPg::ForgetLocal(int number) {
     Answered_.erase(number);
 }
 
+void TIDataPg::AskServer(const std::function<void()>& ask) const {
+    if (SteadyMs() < AwayUntilMs_) RaiseError(kPgUnreachable);
+    try {
+        ask();
+    } catch (const TCheckError& e) {
+        if (IsUnreachable(e)) AwayUntilMs_ = SteadyMs() + kAwayMs;
+        throw;
+    }
+}
+
+bool TIDataPg::TryServer(const std::function<void()>& ask) const {
+    try {
+        AskServer(ask);
+        return true;
+    } catch (const TCheckError& e) {
+        if (!IsUnreachable(e)) throw;  // a server that is there and refuses is heard
+        return false;
+    }
+}
+
 std::vector<std::pair<int, TStoredStation>> TIDataPg::StoredRows(
     const std::string& where, const std::vector<std::string>& params, bool firstOnly) const {
     TPgConnection::TParams values(params.begin(), params.end());
     std::vector<std::pair<int, TStoredStation>> stations;
     std::lock_guard lock(DbLock_);
+    const TPgAnswerLimit quick(*Db_, kQuickAnswerMs);
     const TPgResult rows = Db_->Exec(std::string("SELECT ") + kStationColumns +
                                          " FROM stations " + where + " ORDER BY number" +
                                          (firstOnly ? " LIMIT 1" : ""),
@@ -155,22 +200,35 @@ std::vector<std::pair<int, TStoredStation>> TIDataPg::Stations(
     return stations;
 }
 
+// The window's reads: while the server does not answer, the stations as last loaded.
+std::vector<std::pair<int, TStoredStation>> TIDataPg::AllStations() const {
+    std::vector<std::pair<int, TStoredStation>> stations;
+    if (!TryServer([&] { stations = StoredRows("", {}); })) stations = Feed_->Copy().All();
+    for (auto& [number, station] : stations) station = WithLocal(number, std::move(station));
+    return stations;
+}
+
 std::vector<TStationEntry> TIDataPg::ListStations() const {
     std::vector<TStationEntry> entries;
-    for (auto& [number, station] : Stations("", {}))
+    for (auto& [number, station] : AllStations())
         entries.push_back({number, std::move(station.Name)});
     return entries;
 }
 
 std::vector<std::pair<int, TStoredStation>> TIDataPg::ReadAllStations() const {
-    return Stations("", {});
+    return AllStations();
 }
 
 bool TIDataPg::ReadStation(int number, TStoredStation& station) const {
     station = TStoredStation();
-    auto found = Stations("WHERE number = $1", {Number(number)});
-    if (found.empty()) return false;
-    station = std::move(found.front().second);
+    std::vector<std::pair<int, TStoredStation>> found;
+    if (TryServer([&] { found = StoredRows("WHERE number = $1", {Number(number)}); })) {
+        if (found.empty()) return false;
+        station = std::move(found.front().second);
+    } else if (!Feed_->Copy().Find(number, station)) {
+        return false;
+    }
+    station = WithLocal(number, std::move(station));
     return true;
 }
 
@@ -179,15 +237,18 @@ bool TIDataPg::ReadStation(int number, TStoredStation& station) const {
 // loaded answers, so that a database outage does not cost the cabinets' replies.
 bool TIDataPg::FindFirst(const std::string& where, const std::string& value,
                          const TCopyLookup& inCopy, int& number, TStoredStation& station) const {
-    if (!Feed_->Current()) {
-        try {
-            auto found = Stations(where, {value}, true);
-            if (found.empty()) return false;
-            number = found.front().first;
-            station = std::move(found.front().second);
-            return true;
-        } catch (const TCheckError&) {
-        }
+    std::vector<std::pair<int, TStoredStation>> found;
+    bool asked = false;
+    try {
+        asked = !Feed_->Current() && TryServer([&] { found = Stations(where, {value}, true); });
+    } catch (const TCheckError&) {
+        // Whatever the server said, the receive path goes on with the copy.
+    }
+    if (asked) {
+        if (found.empty()) return false;
+        number = found.front().first;
+        station = std::move(found.front().second);
+        return true;
     }
     if (!inCopy(Feed_->Copy(), number, station)) return false;
     station = WithLocal(number, std::move(station));
@@ -225,9 +286,15 @@ bool TIDataPg::FindStationByRoute(const std::string& address, int port, int& num
 }
 
 bool TIDataPg::Exists(int number) const {
-    if (Feed_->Current()) return Feed_->Copy().Contains(number);
-    std::lock_guard lock(DbLock_);
-    return Db_->Exec("SELECT 1 FROM stations WHERE number = $1", {Number(number)}).Rows() > 0;
+    bool found = false;
+    if (!Feed_->Current() && TryServer([&] {
+            std::lock_guard lock(DbLock_);
+            const TPgAnswerLimit quick(*Db_, kQuickAnswerMs);
+            found =
+                Db_->Exec("SELECT 1 FROM stations WHERE number = $1", {Number(number)}).Rows() > 0;
+        }))
+        return found;
+    return Feed_->Copy().Contains(number);
 }
 
 bool TIDataPg::SetIpRoute(int number, const std::string& address, int port) {
@@ -250,8 +317,13 @@ int TIDataPg::WriterPid() const {
 }
 
 std::vector<TStationListener> TIDataPg::ReadListeners(int number) const {
-    std::lock_guard lock(DbLock_);
-    return ReadStationListeners(*Db_, number);
+    std::vector<TStationListener> listeners;
+    AskServer([&] {
+        std::lock_guard lock(DbLock_);
+        const TPgAnswerLimit quick(*Db_, kQuickAnswerMs);
+        listeners = ReadStationListeners(*Db_, number);
+    });
+    return listeners;
 }
 
 bool TIDataPg::SetAnswered(int number, bool answered) {

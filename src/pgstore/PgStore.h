@@ -7,6 +7,7 @@
 // answered flags stay with this PC, in memory; places come from LongLat.Ini as in the INI
 // store.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,7 +94,8 @@ public:
     TPgChangeFeed& Changes() { return *Feed_; }
     // The server process this store writes through: its own changes come back from it.
     int WriterPid() const;
-    // The PCs that heard the station, newest first.
+    // The PCs that heard the station, newest first; kPgUnreachable at once while the server
+    // is away.
     std::vector<TStationListener> ReadListeners(int number) const;
 
 private:
@@ -107,6 +109,13 @@ private:
     std::vector<std::pair<int, TStoredStation>> StoredRows(
         const std::string& where, const std::vector<std::string>& params,
         bool firstOnly = false) const;
+    // Runs `ask` on the server, unless it failed to answer a moment ago (kPgUnreachable at
+    // once then); a server that does not answer is taken for away for a while.
+    void AskServer(const std::function<void()>& ask) const;
+    // The same; false where the server is away, for the reads that the copy answers then.
+    bool TryServer(const std::function<void()>& ask) const;
+    // All the stations, from the server or else the copy, with this PC's routes.
+    std::vector<std::pair<int, TStoredStation>> AllStations() const;
     // The first station `where` chooses, asked of the server while the copy of the stations
     // is not current and found by `inCopy` in the copy otherwise (or when the server fails).
     using TCopyLookup = std::function<bool(const TPgStationCopy&, int&, TStoredStation&)>;
@@ -123,6 +132,8 @@ private:
     std::unique_ptr<TPgConnection> Db_;
     // One statement at a time on the connection, from whichever thread.
     mutable std::mutex DbLock_;
+    // Until when (steady ms) the station reads go to the copy without asking the server.
+    mutable std::atomic<std::int64_t> AwayUntilMs_{0};
     const std::string User_;
     TProfileFile Places_;
     int SchemaVersion_ = 0;

@@ -139,21 +139,29 @@ TEST(PgHistoryCli, AFleetStatusReadLeavesOneRowPerCabinetWithItsStationAndTermin
 }
 #endif
 
-// The server gone at the end: the wait is bounded, the readings left are counted on stderr,
-// given up, and the exit code is the run's.
+// The server gone at the end: the wait is bounded, every reading not written is counted on
+// stderr (those a full queue lost as well as those still queued, given up), and the exit code
+// is the run's. A run that wrote everything says nothing.
 TEST(PgHistoryCli, ReadingsThatCannotBeWrittenAtTheEndAreNamed) {
     TempDir dir;
-    TIDataPg store(PgCluster::Shared().MigratedDatabase(), dir.Path());
-    PgCluster::Shared().Stop();
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
     TStationReading reading;
     reading.Station = 1;
-    for (int k = 0; k < 7; ++k) store.RecordReading(reading);
+    {
+        TIDataPg store(connInfo, dir.Path());
+        store.RecordReading(reading);
+        std::ostringstream quiet;
+        EXPECT_EQ(FlushReadingsOnExit(&store, 0, quiet, kGuardMs), 0);
+        EXPECT_EQ(quiet.str(), "");
+    }
+    TIDataPg store(connInfo, dir.Path());
+    PgCluster::Shared().Stop();
+    const std::size_t recorded = TPgHistoryWriter::kQueueBound + 7;
+    for (std::size_t k = 0; k < recorded; ++k) store.RecordReading(reading);
     std::ostringstream err;
     EXPECT_EQ(FlushReadingsOnExit(&store, 1, err, 300), 1);
-    EXPECT_EQ(err.str(), "rtu-cli: 7 readings were not written to the database\n");
+    EXPECT_EQ(err.str(), "rtu-cli: " + std::to_string(recorded) +
+                             " readings were not written to the database\n");
     EXPECT_EQ(store.HistoryWriter()->Unwritten(), 0u);
-    std::ostringstream quiet;
-    EXPECT_EQ(FlushReadingsOnExit(&store, 0, quiet, 300), 0);
-    EXPECT_EQ(quiet.str(), "");
     PgCluster::Shared().Start();
 }

@@ -4,13 +4,13 @@
 
 #include <QAbstractButton>
 #include <QChart>
+#include <QComboBox>
+#include <QDockWidget>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
-#include <QLegend>
-#include <QComboBox>
-#include <QPushButton>
-#include <QDockWidget>
 #include <QGuiApplication>
+#include <QLegend>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -31,8 +31,8 @@
 #include "support/PgCluster.h"
 #include "support/StoredStations.h"
 #include "ui/ChooseLampsModeFrm.h"
-#include "ui/ReadingsChart.h"
 #include "ui/ChooseLoopModeFrm.h"
+#include "ui/ReadingsChart.h"
 #include "ui/RedefineLampsMaskFrm.h"
 #include "ui/udlgSure.h"
 #include "ui/ufrmChooseLongLat.h"
@@ -339,16 +339,17 @@ TEST_F(WindowOnScreenTest, TheChartsReadWhole) {
         auto* energy = Find<TReadingsChart>("chtEnergy");
         if (database) {
             Find<QPushButton>("btnReadStoreHistory")->click();
-            ASSERT_TRUE(ProcessEventsUntil(
-                [&] { return history->chart()->series().size() == 6; }, kLimitMs))
+            ASSERT_TRUE(ProcessEventsUntil([&] { return history->chart()->series().size() == 6; },
+                                           kLimitMs))
                 << LastMessage();
         } else {
             TReadingTable status, meters;
             status.Columns = phases;
             meters.Columns = {"电表1电能(kWh)", "电表2电能(kWh)"};
-            for (int hour = 0; hour < 48; ++hour) {
-                status.Rows.push_back({now - hour / 24.0, {220.5, 221.0, 219.5, 12.5, 13.0, 12.0}});
-                meters.Rows.push_back({now - hour / 24.0, {10000.0 + hour, 8000.0 + hour}});
+            for (int hour = 47; hour >= 0; --hour) {  // two days, oldest first
+                const TDateTime at = now - hour / 24.0;
+                status.Rows.push_back({at, {220.5 + hour % 3, 221.0, 219.5, 12.5, 13.0, 12.0}});
+                meters.Rows.push_back({at, {10000.0 - hour, 8000.0 - hour}});
             }
             history->Show(status);
             energy->Show(meters);

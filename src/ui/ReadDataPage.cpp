@@ -196,16 +196,20 @@ QWidget* TReadDataPage::BuildCharts() {
     storeRow->setContentsMargins(0, 0, 0, 0);
     StoreHistoryRow_->setLayout(storeRow);
     StoreHistoryRow_->hide();
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(StoreHistoryRow_);
+    // Side by side: on a laptop's screen one chart above the other leaves neither the height
+    // for its axes' titles and its legend.
+    auto* layout = new QGridLayout(page);
+    layout->addWidget(StoreHistoryRow_, 0, 0, 1, 2);
     layout->addLayout(
-        CaptionRow("历史电压数据:", {NamedButton("导出CSV...", page, "btnExportHistoryCsv")}));
-    // Equal heights: on a laptop's screen the energy chart needs all of its half for its
-    // axes' labels.
-    layout->addWidget(chtHistory, 1);
+        CaptionRow("历史电压数据:", {NamedButton("导出CSV...", page, "btnExportHistoryCsv")}), 1,
+        0);
     layout->addLayout(
-        CaptionRow("电表数据:", {NamedButton("导出CSV...", page, "btnExportEnergyCsv")}));
-    layout->addWidget(chtEnergy, 1);
+        CaptionRow("电表数据:", {NamedButton("导出CSV...", page, "btnExportEnergyCsv")}), 1, 1);
+    layout->addWidget(chtHistory, 2, 0);
+    layout->addWidget(chtEnergy, 2, 1);
+    layout->setRowStretch(2, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
     return page;
 }
 

@@ -1,7 +1,7 @@
 #include "ui/ReadingsChart.h"
 
 #include <QDateTimeAxis>
-#include <QFont>
+#include <QFontMetrics>
 #include <QLegend>
 #include <QLineSeries>
 #include <QPen>
@@ -20,9 +20,11 @@ constexpr double kLonePointMinutes = 30;
 constexpr double kLoneValueMargin = 1;
 constexpr qsizetype kMarkedPoints = 500;
 
-// The height (px) from which the legend fits below the plot.
-constexpr int kLegendBelowMinHeight = 300;
-constexpr double kBesideFontScale = 0.7;
+constexpr const char* kTimeFormat = "MM-dd hh:mm";
+// The widest time label, and the room (px) between two labels.
+constexpr const char* kWidestTime = "12-28 20:08";
+constexpr int kTimeLabelGap = 16;
+constexpr int kMostTimeLabels = 5;
 
 // The voltages of the phases in their usual colours (A yellow, B green, C red), the currents
 // and further lines in colours of their own: the legend shows a line's colour only, so two
@@ -38,6 +40,13 @@ QPen LinePen(size_t column, size_t axis) {
     QPen pen(kLineColours[column % std::size(kLineColours)], 2);
     if (axis > 0) pen.setStyle(Qt::DashLine);
     return pen;
+}
+
+// As many time labels as the plot's width holds whole: the chart would cut them short ("...").
+void FitTimeLabels(QDateTimeAxis* axis, const QRectF& plot) {
+    const int label = QFontMetrics(axis->labelsFont()).horizontalAdvance(kWidestTime);
+    const int fit = static_cast<int>(plot.width()) / (label + kTimeLabelGap) + 1;
+    axis->setTickCount(std::clamp(fit, 2, kMostTimeLabels));
 }
 
 qint64 AxisMs(TDateTime t) {
@@ -57,10 +66,13 @@ TReadingsChart::TReadingsChart(QWidget* parent, const char* name, const QString&
     // The view comes with its own chart; one set in its place would be released, not freed.
     QChart* chart = this->chart();
     chart->setTitle(title);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    // Beside the plot: below it, a row of six names would have to share the chart's width.
+    chart->legend()->setAlignment(Qt::AlignRight);
     chart->setMargins(QMargins(4, 4, 4, 4));
     TimeAxis_->setTitleText("时间");
-    TimeAxis_->setFormat("MM-dd hh:mm");
+    TimeAxis_->setFormat(kTimeFormat);
+    connect(chart, &QChart::plotAreaChanged, this,
+            [this](const QRectF& plot) { FitTimeLabels(TimeAxis_, plot); });
     chart->addAxis(TimeAxis_, Qt::AlignBottom);
     for (int k = 0; k < axisTitles.size(); ++k) {
         auto* axis = new QValueAxis;
@@ -104,16 +116,6 @@ void TReadingsChart::Show(const TReadingTable& table) {
 
 void TReadingsChart::resizeEvent(QResizeEvent* event) {
     QChartView::resizeEvent(event);
-    // On a laptop's screen a chart is short: a legend below would leave its plot no room for
-    // the axes' labels, so it goes beside the plot there.
-    const bool beside = event->size().height() < kLegendBelowMinHeight;
-    QLegend* legend = chart()->legend();
-    legend->setAlignment(beside ? Qt::AlignRight : Qt::AlignBottom);
-    // Beside the plot every line's entry must fit its height.
-    QFont font = legend->font();
-    const double normal = QFont().pointSizeF();
-    font.setPointSizeF(beside ? normal * kBesideFontScale : normal);
-    legend->setFont(font);
     // The chart drops an axis that had no room while its page was still unlaid (a hidden tab
     // is tiny) and does not bring it back when the room comes: show the axes again.
     for (QAbstractAxis* axis : chart()->axes()) {

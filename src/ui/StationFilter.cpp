@@ -12,6 +12,14 @@ namespace {
 
 // Beside the station number (Qt::UserRole) each entry keeps the texts it is found by.
 constexpr int kKeysRole = Qt::UserRole + 1;
+// The counts' place is sized for this many stations.
+constexpr int kLargestCity = 99999;
+
+QString CountsText(int marked, int all, int shown) {
+    QString text = QString("已注册 %1 / 共 %2").arg(marked).arg(all);
+    if (shown != all) text += QString(", 筛选出 %1").arg(shown);
+    return text;
+}
 
 }  // namespace
 
@@ -21,6 +29,10 @@ bool TStationFilter::IsMarked(const QListWidgetItem* item) {
 
 TStationFilter::TStationFilter(QLineEdit* edit, QLabel* counts, QListWidget* list)
     : QObject(list), Edit_(edit), Counts_(counts), List_(list), CountTimer_(new QTimer(this)) {
+    // A place of its own, as wide as the counts of the largest city: the text grows while
+    // terminals register and the filter is typed, and the buttons beside it stay put.
+    Counts_->setFixedWidth(Counts_->fontMetrics().horizontalAdvance(
+        CountsText(kLargestCity, kLargestCity, kLargestCity - 1)));
     connect(Edit_, &QLineEdit::textChanged, this, [this] { Apply(); });
     CountTimer_->setSingleShot(true);
     CountTimer_->setInterval(250);
@@ -80,8 +92,5 @@ void TStationFilter::UpdateCounts() {
 
 void TStationFilter::ShowCounts() {
     CountTimer_->stop();
-    const int all = List_->count();
-    QString text = QString("已注册 %1 / 共 %2").arg(Marked_).arg(all);
-    if (Shown_ != all) text += QString(", 筛选出 %1").arg(Shown_);
-    Counts_->setText(text);
+    Counts_->setText(CountsText(Marked_, List_->count(), Shown_));
 }

@@ -44,6 +44,7 @@
 #include "ui/PageWidgets.h"
 #include "ui/QtMainThread.h"
 #include "ui/StoreWatch.h"
+#include "ui/TabOrder.h"
 #include "ui/RtuApplication.h"
 #include "ui/RtuPage.h"
 #include "ui/SetFixedTimerPage.h"
@@ -413,11 +414,13 @@ void TfrmTest::OnControlModeChanged() {
         UseRemoteModeTiming();
         ReloadStationList();
         StationLampsPlace_->addWidget(pnlcbControlLamps);
+        SetTabOrder(*this, TopBandTabOrder(true));
         return;
     }
     nbStationSelection->setCurrentWidget(pgRtuSelection);
     UseDirectModeTiming();
     RtuLampsPlace_->addWidget(pnlcbControlLamps);
+    SetTabOrder(*this, TopBandTabOrder(false));
     if (!station) return;
     station->SetPhoneNumber("");
     OnCommFormatChanged();

@@ -330,7 +330,7 @@ void TfrmTest::OnDeleteStation() {
         return;
     }
     // The other terminals stay reachable: only a new run asks them all to register again.
-    ReloadStationList(lbStations->currentRow(), TListRoutes::Keep);
+    ReloadStationList(lbStations->currentRow(), TListRoutes::KeepMarked);
 }
 
 void TfrmTest::MarkStation(int number, bool answered) {
@@ -381,7 +381,7 @@ void TfrmTest::OnImportStations() {
         Dialogs().ShowMessage(ImportProblemsText(result.Problems));
         return;
     }
-    ReloadStationList(std::nullopt, TListRoutes::Keep);
+    ReloadStationList(std::nullopt, TListRoutes::KeepMarked);
     AddMessage("已从\"" + *path + "\"导入" + std::to_string(result.Rows) + "个控制柜.");
 }
 

@@ -384,7 +384,7 @@ TEST_F(StationPanelTest, StationListsGoOutAndComeInAsCsv) {
                           "南门,2,13800000003,GPRS网络,1 2,城南\r\n");
     Dialogs.OpenFileAnswer = Dir.Path() + "/good.csv";
     Click("btnImportStations");
-    EXPECT_EQ(Entries(), (QStringList{"东门", "南门", "西门"}));
+    EXPECT_EQ(Entries(), (QStringList{"东门*", "南门", "西门"}));  // its terminal was heard
     TStoredStation stored;
     ASSERT_TRUE(LocalStore()->ReadStation(3, stored));
     EXPECT_EQ(stored.Group, "城南");
@@ -397,6 +397,72 @@ TEST_F(StationPanelTest, StationListsGoOutAndComeInAsCsv) {
     Click("btnDeleteStation");
     ASSERT_TRUE(LocalStore()->ReadStation(1, stored));
     EXPECT_EQ(stored.IpAddress, "10.0.0.1");
+}
+
+// Importing or deleting stations keeps the routes and so the marks and the count: the
+// terminals heard in this run stay heard, and the count goes on from there as more register.
+TEST_F(StationPanelTest, ImportAndDeleteKeepTheMarksAndTheCount) {
+    const auto deviceId = [](int k) { return std::to_string(13800000000 + k); };
+    for (int k = 1; k <= 3; ++k) StoreStation("站" + std::to_string(k), kLinkGprs, k, deviceId(k));
+    StartWindow();
+    ASSERT_TRUE(UdpServerActive());
+    std::vector<std::unique_ptr<UdpSocket>> terminals;
+    const auto registerTerminal = [&](int k) {
+        terminals.push_back(std::make_unique<UdpSocket>());
+        terminals.back()->Open(0);
+        ASSERT_TRUE(terminals.back()->SendTo("127.0.0.1", UdpServerPort(),
+                                             std::string("\x7B\x01\x00\x16", 4) + deviceId(k) +
+                                                 "0000000"));
+    };
+    const auto counts = [&] { return Find<QLabel>("lblStationCount")->text(); };
+    const auto countsShow = [&](const QString& text) {
+        return ProcessEventsUntil([&] { return counts() == text; }, 60000);
+    };
+    registerTerminal(1);
+    registerTerminal(2);
+    ASSERT_TRUE(countsShow("已注册 2 / 共 3")) << counts().toStdString();
+    PostMessage(WM_STATION_MARK, 2, 1);
+    ASSERT_TRUE(LocalStore()->SetAnswered(2, true));
+    ProcessPendingEvents();
+
+    Dir.Write("more.csv", "名称,地址码,设备ID,通讯设备,单灯回路,分组\r\n"
+                          "站4,4,13800000004,GPRS网络,,\r\n");
+    Dialogs.OpenFileAnswer = Dir.Path() + "/more.csv";
+    Click("btnImportStations");
+    EXPECT_EQ(Entries(), (QStringList{"站1*", "站2**", "站3", "站4"}));
+    EXPECT_EQ(counts(), "已注册 2 / 共 4");
+
+    List()->setCurrentRow(2);  // 站3
+    Click("btnDeleteStation");
+    EXPECT_EQ(Entries(), (QStringList{"站1*", "站2**", "站4"}));
+    EXPECT_EQ(counts(), "已注册 2 / 共 3");
+
+    registerTerminal(4);
+    EXPECT_TRUE(countsShow("已注册 3 / 共 3")) << counts().toStdString();
+}
+
+// The counts have a place of their own: however their text grows (a filter's count added,
+// more terminals registered) the editor's buttons beside them stay where they are.
+TEST_F(StationPanelTest, TheButtonsBesideTheCountsStayInPlace) {
+    for (int k = 1; k <= 12; ++k)
+        StoreStation("站" + std::to_string(k), kLinkGprs, k, std::to_string(13800000000 + k));
+    StartWindow();
+    auto* filter = Find<QLineEdit>("edtStationFilter");
+    const auto place = [&] {
+        ProcessPendingEvents();
+        return Find<QPushButton>("btnAddStation")->mapTo(Window.get(), QPoint());
+    };
+    const QPoint before = place();
+    for (const char* text : {"站1", "站", "无此站"}) {
+        filter->setText(text);
+        EXPECT_EQ(place(), before) << text << " "
+                                   << Find<QLabel>("lblStationCount")->text().toStdString();
+    }
+    filter->clear();
+    for (int k = 1; k <= 12; ++k) PostMessage(WM_STATION_MARK, k, 1);
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return Find<QLabel>("lblStationCount")->text() == "已注册 12 / 共 12"; }, 60000));
+    EXPECT_EQ(place(), before);
 }
 
 }  // namespace

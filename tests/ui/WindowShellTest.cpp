@@ -3,11 +3,13 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "WindowFixture.h"
 #include "base/UserDialogs.h"
@@ -118,6 +120,59 @@ TEST_F(WindowShellTest, QuestionsOpenCentredOverTheWindowWhateverTheirSize) {
                                 EXPECT_GT(box.width(),
                                           box.findChild<QLabel*>("lblMessage")->width());
                             }));
+}
+
+// Tab goes through the window as it is seen: the top band (connection, region, then the
+// station area from the filter and the list down the editor's rows to its buttons), then the
+// pages, then the message panel at the right.
+TEST_F(WindowShellTest, TabFollowsTheScreen) {
+    const QStringList loopBoxes = [] {
+        QStringList names;
+        for (int loop = 1; loop <= 16; ++loop) names << QString("cbControlLamps%1").arg(loop);
+        return names;
+    }();
+    const struct {
+        int Mode;
+        QStringList TopBand;
+    } cases[] = {
+        {TfrmTest::kControlRemote,
+         QStringList{"cmbControlMode", "btnOpenClose", "btnModifyLongitude", "edtStationFilter",
+                     "lbStations", "edtName", "edtStationRtuAddress", "edtStationPhoneNumber",
+                     "cmbCommDevice", "edtStationGroup"} +
+             loopBoxes +
+             QStringList{"btnAddStation", "btnDeleteStation", "btnImportStations",
+                         "btnExportStations", "btnFleetJob"}},
+        {TfrmTest::kControlDirect,
+         QStringList{"cmbControlMode", "btnOpenClose", "btnModifyLongitude", "edtRtuAddress",
+                     "btnReceiveRtuAddress", "cmbCommFormat"} +  // 写入 waits for an open port
+             loopBoxes},
+    };
+    StoreStation("东门", 0, 1);
+    StartWindow();
+    auto* first = Find<QWidget>("cmbControlMode");
+    const QWidget* pages = Find<QWidget>("pcMain");
+    const QWidget* messages = Find<QWidget>("memMessages")->parentWidget();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Mode);
+        Find<QComboBox>("cmbControlMode")->setCurrentIndex(c.Mode);
+        ProcessPendingEvents();
+        // The stops once round the chain, each with its area: 0 top band, 1 pages, 2 messages.
+        QStringList topBand;
+        std::vector<int> areas;
+        QWidget* w = first;
+        do {
+            const bool stop = w->isVisible() && w->isEnabled() && !w->focusProxy() &&
+                              (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+            if (stop) {
+                const int area = pages->isAncestorOf(w) ? 1 : messages->isAncestorOf(w) ? 2 : 0;
+                if (area == 0) topBand << w->objectName();
+                if (areas.empty() || areas.back() != area) areas.push_back(area);
+            }
+            w = w->nextInFocusChain();
+        } while (w != first);
+        EXPECT_EQ(topBand.join(" ").toStdString(), c.TopBand.join(" ").toStdString());
+        EXPECT_EQ(areas, (std::vector<int>{0, 1, 2}));
+    }
 }
 
 }  // namespace

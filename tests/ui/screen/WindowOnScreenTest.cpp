@@ -3,9 +3,14 @@
 // 1366x768 screen with a panel as on a 1920x1080 one.
 
 #include <QAbstractButton>
+#include <QChart>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QGuiApplication>
+#include <QLegend>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -13,13 +18,21 @@
 #include <QWindow>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "../WindowFixture.h"
 #include "app/SystemInit.h"
+#include "pgstore/PgStore.h"
+#include "platform/Clock.h"
 #include "schedules/Themes.h"
 #include "stations/Station6Class.h"
+#include "stations/StationReading.h"
+#include "status/ReadingSeries.h"
+#include "support/PgCluster.h"
+#include "support/StoredStations.h"
 #include "ui/ChooseLampsModeFrm.h"
 #include "ui/ChooseLoopModeFrm.h"
+#include "ui/ReadingsChart.h"
 #include "ui/RedefineLampsMaskFrm.h"
 #include "ui/udlgSure.h"
 #include "ui/ufrmChooseLongLat.h"
@@ -116,6 +129,43 @@ void SaveScreen(QWidget& window, const QString& name) {
     // Painted now, on the same connection the screen is then read from.
     window.repaint();
     EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(folder + "/" + name + ".png"));
+}
+
+// What of a chart cannot be read on this screen: a text cut short or out of sight, a line
+// whose legend entry is missing.
+QStringList Unreadable(const QChartView& view) {
+    QStringList faults;
+    const QChart* chart = view.chart();
+    const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
+    const QLegend* legend = chart->legend();
+    QStringList entries;
+    for (const QGraphicsItem* item : view.scene()->items()) {
+        const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+        if (!text || !text->isVisible() || text->toPlainText().isEmpty()) continue;
+        const QString plain = text->toPlainText();
+        const QRectF place = text->sceneBoundingRect();
+        const bool entry = legend->isAncestorOf(text);
+        if (plain.contains("...") || plain.contains(QChar(0x2026)))
+            faults << QString("\"%1\" is cut short").arg(plain);
+        else if (!shown.contains(place) || (entry && !legend->sceneBoundingRect().contains(place)))
+            faults << QString("\"%1\" is out of sight").arg(plain);
+        else if (entry)
+            entries << plain;
+    }
+    for (const QAbstractSeries* line : chart->series())
+        if (!entries.contains(line->name()))
+            faults << QString("the legend does not show \"%1\"").arg(line->name());
+    return faults;
+}
+
+TStationReading Reading(TReadingKind kind, TDateTime at, decltype(TStationReading::Values) values) {
+    TStationReading r;
+    r.Kind = kind;
+    r.Station = 1;
+    r.Item = kind == TReadingKind::Energy ? 115 : 113;
+    r.Received = at;
+    r.Values = std::move(values);
+    return r;
 }
 
 // The window manager framed the window and it is on the screen.
@@ -252,6 +302,64 @@ TEST_F(WindowOnScreenTest, EveryDialogCanBeReached) {
     for (const auto& make : dialogs) {
         std::unique_ptr<QDialog> dialog(make());
         ExpectDialogReachable(*dialog);
+    }
+}
+
+// On a laptop's screen every label, title and legend entry of the loop status page's charts
+// reads whole: with the readings of this run (the station files) and with a month of them
+// from the team's database, whose date range takes a row of the page.
+TEST_F(WindowOnScreenTest, TheChartsReadWhole) {
+    const TDateTime now = Now();
+    const std::vector<std::string> phases{"A相电压(V)", "B相电压(V)", "C相电压(V)",
+                                          "A相电流(A)", "B相电流(A)", "C相电流(A)"};
+    for (const bool database : {false, true}) {
+        SCOPED_TRACE(database ? "database" : "station files");
+        if (database) {
+            const std::string connInfo = PgCluster::Shared().MigratedDatabase();
+            WriteSettings("ServerPort=0\r\nStoreKind=postgresql\r\nStoreConnection=" + connInfo +
+                          "\r\n");
+            TIDataPg store(connInfo, Dir.Path());
+            ASSERT_EQ(store.AddStation(Station("城东1号控制柜", 2, "13800000005", 5)), 1);
+            for (int day = 0; day < 30; ++day) {
+                decltype(TStationReading::Values) values;
+                for (size_t k = 0; k < phases.size(); ++k)
+                    values.emplace_back(phases[k], k < 3 ? 220.0 + day % 7 : 12.5 + day % 5);
+                store.RecordReading(Reading(TReadingKind::Status, now - day, values));
+                store.RecordReading(Reading(TReadingKind::Energy, now - day,
+                                            {{"电表1电能(kWh)", 10000.0 + day * 120},
+                                             {"电表2电能(kWh)", 8000.0 + day * 90}}));
+            }
+            ASSERT_TRUE(store.FlushReadings(kLimitMs));
+        }
+        ASSERT_NO_FATAL_FAILURE(StartFramed());
+        Find<QTabWidget>("pcMain")->setCurrentWidget(Find<QWidget>("tsReadData"));
+        Find<QTabWidget>("pcReadData")->setCurrentIndex(1);
+        ProcessPendingEvents();
+        auto* history = Find<TReadingsChart>("chtHistory");
+        auto* energy = Find<TReadingsChart>("chtEnergy");
+        if (database) {
+            Find<QPushButton>("btnReadStoreHistory")->click();
+            ASSERT_TRUE(ProcessEventsUntil([&] { return history->chart()->series().size() == 6; },
+                                           kLimitMs))
+                << LastMessage();
+        } else {
+            TReadingTable status, meters;
+            status.Columns = phases;
+            meters.Columns = {"电表1电能(kWh)", "电表2电能(kWh)"};
+            for (int hour = 47; hour >= 0; --hour) {  // two days, oldest first
+                const TDateTime at = now - hour / 24.0;
+                status.Rows.push_back({at, {220.5 + hour % 3, 221.0, 219.5, 12.5, 13.0, 12.0}});
+                meters.Rows.push_back({at, {10000.0 - hour, 8000.0 - hour}});
+            }
+            history->Show(status);
+            energy->Show(meters);
+        }
+        ProcessPendingEvents();
+        for (TReadingsChart* chart : {history, energy})
+            EXPECT_EQ(Unreadable(*chart).join("\n").toStdString(), "")
+                << chart->objectName().toStdString();
+        SaveScreen(*Window, database ? "charts-database" : "charts");
+        StopWindow();
     }
 }
 

@@ -273,6 +273,7 @@ void TFleetJob::Step() {
     for (size_t lane = 0; lane < Lanes_.size(); ++lane)
         if (Lanes_[lane]->Active) Advance(lane, Now());
     StartStations(Now());
+    PublishRetriesDue();
     if (Ended_ == Stations_.size()) Finished_ = true;
 }
 
@@ -589,6 +590,14 @@ void TFleetJob::SetWaitingRetry(size_t index, bool waiting) {
     TLane& lane = *Lanes_[index];
     if (lane.WaitingRetry != waiting) RetryWaits_ += waiting ? 1 : -1;
     lane.WaitingRetry = waiting;
+}
+
+void TFleetJob::PublishRetriesDue() {
+    TDateTime due = 0;
+    for (const auto& lane : Lanes_)
+        if (lane->Active && lane->WaitingRetry)
+            due = std::max(due, IncMilliSecond(lane->TimedOutAt, lane->RetryDelayMs));
+    RetriesDue_ = due;
 }
 
 TBytes TFleetJob::WriteData(size_t index, TDateTime now) const {

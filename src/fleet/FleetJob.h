@@ -136,6 +136,8 @@ public:
     std::vector<TFleetResult> Results() const;
     // Lanes waiting to send a retry after a time-out.
     int RetriesPending() const { return RetryWaits_.load(); }
+    // When the last of the waits for a retry is over (0: no station waits).
+    TDateTime RetriesDueAt() const { return RetriesDue_.load(); }
     // When the job sent its first frame (0: none yet).
     TDateTime FirstSentAt() const { return FirstSent_.load(); }
 
@@ -177,6 +179,7 @@ private:
     void HandleData(size_t lane, const TBytes& frame, TDateTime now);
     void Finish(size_t lane, TFleetOutcome outcome, const std::string& value);
     void SetWaitingRetry(size_t lane, bool waiting);
+    void PublishRetriesDue();
     // The lane's status line: its station's name before `text`, or `text` alone.
     void Tell(size_t lane, const std::string& text);
     // The lane's data of the write as sent now: the clock items carry the PC's clock of the
@@ -222,6 +225,7 @@ private:
     std::atomic<bool> Running_{false};
     std::atomic<TDateTime> FirstSent_{0};
     std::atomic<int> RetryWaits_{0};
+    std::atomic<TDateTime> RetriesDue_{0};
     bool Registered_ = false;
     std::thread Thread_;
 };

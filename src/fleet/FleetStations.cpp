@@ -79,6 +79,12 @@ std::vector<TFleetStation> FleetStationsByNumber(const TStationStore& store,
     return chosen;
 }
 
+TLastKnownStations::TLastKnownStations(const TStationStore& store,
+                                       const std::vector<TFleetStation>& started)
+    : Store_(store) {
+    for (const TFleetStation& station : started) Known_[station.Number] = station.Stored;
+}
+
 bool TLastKnownStations::Read(int number, TStoredStation& stored) {
     try {
         const bool found = Store_.ReadStation(number, stored);

@@ -25,10 +25,12 @@ std::vector<TFleetStation> FleetStationsByNumber(const TStationStore& store,
 
 // The stations as a job reads them, on the job's thread as well: while the database cannot be
 // reached, the copy last read (its route included) stands in, so that a server outage costs
-// replies and retries rather than the job.
+// replies and retries rather than the job. A station is gone only when the store says so.
 class TLastKnownStations {
 public:
     explicit TLastKnownStations(const TStationStore& store) : Store_(store) {}
+    // `started`: the stations as the job starts with them, the copy until each is read anew.
+    TLastKnownStations(const TStationStore& store, const std::vector<TFleetStation>& started);
     bool Read(int number, TStoredStation& stored);
 
 private:

@@ -1,6 +1,10 @@
 #include "ui/FleetDialog.h"
 
 #include <QComboBox>
+#include <QEventLoop>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWindow>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QFontMetrics>
@@ -19,6 +23,7 @@
 
 #include "base/UserDialogs.h"
 #include "platform/CheckError.h"
+#include "platform/Clock.h"
 #include "fleet/FleetCommand.h"
 #include "fleet/FleetCsv.h"
 #include "fleet/FleetPlans.h"
@@ -70,6 +75,33 @@ QString OutcomeText(TFleetOutcome outcome) {
 
 constexpr int kAllStations = 0, kListedStations = 1;
 constexpr int kPollMs = 200;
+constexpr int kHeight = 560;
+constexpr int kWaitSliceMs = 50;
+
+// The texts the value and the status line are made wide enough for: a status read's.
+const char* const kWidestValue = "开启回路 1,2,3,4; 电压 229.5/230.1/228.7 V; 柜门打开";
+const char* const kWidestStatus = "从控制柜名称0000收到了正确的回路状态数据.";
+
+// How much of [from, from + length) lies in [begin, end).
+int Overlap(int from, int length, int begin, int end) {
+    return std::max(0, std::min(from + length, end) - std::max(from, begin));
+}
+
+// Of the places along one side of the room, the one that covers [begin, end) least: the
+// overlap only grows towards the middle, so one of the room's two ends.
+int LeastCoveringAlong(int length, int roomFrom, int roomLength, int begin, int end) {
+    const int first = roomFrom, last = roomFrom + std::max(0, roomLength - length);
+    return Overlap(last, length, begin, end) <= Overlap(first, length, begin, end) ? last : first;
+}
+
+// Where a window of `size` covers `pages` least inside `room`: the covered area is the product
+// of the overlaps along each side, each least at an end of the room.
+QPoint LeastCovering(const QSize& size, const QRect& pages, const QRect& room) {
+    return {LeastCoveringAlong(size.width(), room.x(), room.width(), pages.left(),
+                               pages.right() + 1),
+            LeastCoveringAlong(size.height(), room.y(), room.height(), pages.top(),
+                               pages.bottom() + 1)};
+}
 
 }  // namespace
 
@@ -78,6 +110,9 @@ TFleetDialog::TFleetDialog(TFleetDialogHost host, QWidget* parent)
     setObjectName("dlgFleet");
     setWindowTitle("批量作业");
     setModal(false);
+    // A window of its own beside the main one: it may go behind it and is minimised alone.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     BuildLayout();
     tmrFleet = new QTimer(this);
     tmrFleet->setObjectName("tmrFleet");
@@ -94,6 +129,24 @@ TFleetDialog::TFleetDialog(TFleetDialogHost host, QWidget* parent)
 }
 
 TFleetDialog::~TFleetDialog() = default;
+
+void TFleetDialog::showEvent(QShowEvent* event) {
+    // The main window is its owner, not the window it stays above.
+    if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
+    QDialog::showEvent(event);
+}
+
+void TFleetDialog::PlaceAwayFrom(const QRect& pages) {
+    const QScreen* shown = parentWidget() ? parentWidget()->screen() : screen();
+    const QRect room = shown->availableGeometry();
+    // The frame the window manager puts around a window, as around the main one.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : this;
+    const QSize frame = owner->frameGeometry().size() - owner->geometry().size();
+    const QSize wanted(std::min(WidthForRows(), room.width() - frame.width()),
+                       std::min(kHeight, room.height() - frame.height()));
+    resize(wanted);
+    move(LeastCovering(wanted + frame, pages, room));
+}
 
 bool TFleetDialog::Running() const {
     return tmrFleet->isActive();
@@ -254,8 +307,9 @@ void TFleetDialog::Start(const TFleetCommand& command, const QString& caption,
     settings.Lanes = spnFleetLanes->value();
     Stations_ = static_cast<int>(stations.size() + kept.size());
     Job_.reset();
-    // The job's thread reads the stations through it; it lives as long as the job.
-    auto known = std::make_shared<TLastKnownStations>(*Host_.Store);
+    // The job's thread reads the stations through it; it lives as long as the job. While the
+    // store cannot be reached the job goes on with the stations as they were at its start.
+    auto known = std::make_shared<TLastKnownStations>(*Host_.Store, stations);
     Job_ = std::make_unique<TFleetJob>(
         command, std::move(stations), settings, *road,
         [known](int number, TStoredStation& station) { return known->Read(number, station); },
@@ -265,9 +319,10 @@ void TFleetDialog::Start(const TFleetCommand& command, const QString& caption,
     JobCaption_ = caption;
     Results_.clear();
     tblFleet->setRowCount(0);
-    ReportedTenth_ = 0;
     PauseAsked_ = false;
-    for (const TFleetResult& result : kept) ShowResult(result);
+    for (const TFleetResult& result : kept) AddRow(result);
+    // The kept rows count in the tenths to come; those they reach alone go unsaid.
+    ReportedTenth_ = static_cast<int>(kept.size()) * 10 / Stations_;
     Elapsed_.start();
     Job_->Start();
     btnFleetStart->setEnabled(false);
@@ -282,13 +337,18 @@ void TFleetDialog::Start(const TFleetCommand& command, const QString& caption,
 
 void TFleetDialog::Poll() {
     if (!Job_) return;
-    for (const TFleetResult& result : Job_->TakeResults()) ShowResult(result);
+    // Asked before the results are taken: a job that ends in between has its last rows shown.
+    const bool finished = Job_->Finished();
+    for (const TFleetResult& result : Job_->TakeResults()) {
+        AddRow(result);
+        ReportTenth();
+    }
     UpdateFigures();
+    if (finished) return Finish();
     if (Job_->Paused() && !PauseAsked_) AskAboutPause();
-    if (Job_->Finished()) Finish();
 }
 
-void TFleetDialog::ShowResult(const TFleetResult& result) {
+void TFleetDialog::AddRow(const TFleetResult& result) {
     Results_.push_back(result);
     const int row = tblFleet->rowCount();
     tblFleet->insertRow(row);
@@ -301,7 +361,9 @@ void TFleetDialog::ShowResult(const TFleetResult& result) {
         cell->setToolTip(cells[column]);
         tblFleet->setItem(row, column, cell);
     }
-    // The message panel hears of every tenth of the job, not of every station.
+}
+
+void TFleetDialog::ReportTenth() {
     const int done = static_cast<int>(Results_.size());
     const int tenth = Stations_ > 0 ? done * 10 / Stations_ : 10;
     if (tenth > ReportedTenth_ && tenth < 10) {
@@ -332,6 +394,20 @@ void TFleetDialog::FitColumns() {
     header->setSectionResizeMode(6, QHeaderView::Stretch);
 }
 
+int TFleetDialog::WidthForRows() const {
+    const QHeaderView* header = tblFleet->horizontalHeader();
+    const QFontMetrics metrics(tblFleet->font());
+    int width = 0;
+    for (int column = 0; column < 5; ++column) width += header->sectionSize(column);
+    // The value and the status line share what is left equally.
+    width += 2 * (std::max(metrics.horizontalAdvance(kWidestValue),
+                           metrics.horizontalAdvance(kWidestStatus)) +
+                  kColumnPadding);
+    width += tblFleet->verticalScrollBar()->sizeHint().width() + 2 * tblFleet->frameWidth();
+    const QMargins margins = layout()->contentsMargins();
+    return width + margins.left() + margins.right();
+}
+
 void TFleetDialog::UpdateFigures() {
     const int done = static_cast<int>(Results_.size());
     pbFleet->setRange(0, std::max(Stations_, 1));
@@ -350,14 +426,21 @@ void TFleetDialog::UpdateFigures() {
         return;
     }
     const double perMinute = done / minutes;
-    const int left = static_cast<int>((Stations_ - done) / perMinute * 60);
     QString pace = QString("每分钟%1个控制柜, 预计还需%2秒")
                        .arg(perMinute, 0, 'f', 1)
-                       .arg(std::max(left, 0));
-    // A station waiting for its retry takes its 30 s or 120 s whatever the pace says.
+                       .arg(SecondsLeft(done));
     if (const int waiting = Job_ ? Job_->RetriesPending() : 0; waiting > 0)
         pace += QString(", %1个控制柜等待重试").arg(waiting);
     lblFleetPace->setText(pace);
+}
+
+int TFleetDialog::SecondsLeft(int done) const {
+    const double minutes = Elapsed_.elapsed() / 60000.0;
+    int left = static_cast<int>((Stations_ - done) / (done / minutes) * 60);
+    // A station waiting for its retry takes its 30 s or 120 s whatever the pace says.
+    if (const TDateTime due = Job_ ? Job_->RetriesDueAt() : 0; due != 0)
+        left = std::max(left, static_cast<int>((MilliSecondsFrom(due, Now()) + 999) / 1000));
+    return std::max(left, 0);
 }
 
 void TFleetDialog::Finish() {
@@ -371,6 +454,25 @@ void TFleetDialog::Finish() {
     });
     btnFleetRetry->setEnabled(failed);
     Host_.Report(QString("批量作业结束: %1.").arg(lblFleetCounts->text()));
+}
+
+void TFleetDialog::CancelForClose() {
+    if (!Running()) return;
+    Job_->Cancel();
+    {
+        // A write whose first packet has gone out is finished first.
+        TWaitMessage wait("正在取消批量作业...");
+        QEventLoop loop;
+        QTimer check;
+        connect(&check, &QTimer::timeout, &loop, [&] {
+            if (Job_->Finished()) loop.quit();
+        });
+        check.start(kWaitSliceMs);
+        loop.exec();
+    }
+    // The dialog's own poll may have shown the end meanwhile.
+    if (Running()) Poll();
+    RunGuarded([this] { ExportCsv(); });
 }
 
 void TFleetDialog::AskAboutPause() {

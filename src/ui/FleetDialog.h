@@ -53,6 +53,15 @@ public:
     bool Running() const;
     // Starts the chosen command over the chosen stations, as "开始" does.
     void StartChosen();
+    // Puts the dialog on the screen where it covers `pages` (on screen) least, wide enough for
+    // its rows' values.
+    void PlaceAwayFrom(const QRect& pages);
+    // Ends a running job as "取消" does, waits until every station has its row, and offers
+    // the rows as a CSV file (the window is closing).
+    void CancelForClose();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildLayout();
@@ -67,8 +76,14 @@ private:
     void Start(const TFleetCommand& command, const QString& caption,
                std::vector<TFleetStation> stations, std::vector<TFleetResult> kept = {});
     void Poll();
-    void ShowResult(const TFleetResult& result);
+    // A row of the table and of the results.
+    void AddRow(const TFleetResult& result);
+    // The panel hears of every tenth of the job, not of every station.
+    void ReportTenth();
+    int SecondsLeft(int done) const;
     void FitColumns();
+    // The dialog's width at which each row's value and status line show whole.
+    int WidthForRows() const;
     void UpdateFigures();
     void Finish();
     void AskAboutPause();

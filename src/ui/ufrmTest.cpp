@@ -39,6 +39,7 @@
 #include "schedules/Rtu6Action.h"
 #include "schedules/SunTimes.h"
 #include "stations/Station6Class.h"
+#include "ui/FleetDialog.h"
 #include "ui/FormProperties.h"
 #include "ui/MessagePanel.h"
 #include "ui/PageWidgets.h"
@@ -307,9 +308,16 @@ void TfrmTest::UpdateClock() {
 }
 
 void TfrmTest::closeEvent(QCloseEvent* event) {
-    if (!Confirm("确认要退出系统吗?")) {
+    // A job of the job dialog ends with the program: the engineer is told before.
+    const bool jobRunning = FleetDialog_ != nullptr && FleetDialog_->Running();
+    if (!Confirm(jobRunning ? "批量作业正在进行, 退出将取消该作业.\n确认要退出系统吗?"
+                            : "确认要退出系统吗?")) {
         event->ignore();
         return;
+    }
+    if (FleetDialog_ != nullptr) {
+        FleetDialog_->CancelForClose();
+        FleetDialog_->hide();
     }
     StopLinks();
     PortOpen_ = false;

@@ -1,5 +1,6 @@
 // The station list and the station editor of remote mode.
 
+#include <QTabWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -410,6 +411,7 @@ void TfrmTest::OpenFleetDialog(const QString& command) {
         host.WindowStation = [this] { return WindowStation_.load(); };
         host.Report = [this](const QString& line) { AddMessage(line); };
         FleetDialog_ = new TFleetDialog(std::move(host), this);
+        FleetDialog_->PlaceAwayFrom(QRect(pcMain->mapToGlobal(QPoint(0, 0)), pcMain->size()));
     }
     if (!command.isEmpty()) FleetDialog_->ChooseCommand(command);
     FleetDialog_->show();

@@ -10,6 +10,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QHeaderView>
+#include <QScreen>
+#include <QWindow>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -22,6 +32,8 @@
 #include "support/PgCluster.h"
 #include "ui/FleetDialog.h"
 #include "ui/SetFixedTimerPage.h"
+#include "app/SystemInit.h"
+#include "stations/StationStore.h"
 
 namespace {
 
@@ -66,6 +78,16 @@ protected:
         for (int row = 0; row < table->rowCount(); ++row) outcomes << table->item(row, 3)->text();
         return outcomes;
     }
+    // The job slowed to one station at a time, one frame a second: it runs for seconds.
+    void StartSlowJob(const char* command) {
+        Find<QPushButton>("btnFleetJob")->click();
+        Dialog()->ChooseCommand(command);
+        InDialog<QSpinBox>("spnFleetLanes")->setValue(1);
+        InDialog<QSpinBox>("spnFleetRate")->setValue(1);
+        InDialog<QPushButton>("btnFleetStart")->click();
+        ASSERT_TRUE(Dialog()->Running());
+    }
+    QStringList PanelLines() { return Panel().split('\n'); }
     template <class T>
     T* InDialog(const char* name) {
         T* widget = Dialog()->findChild<T*>(name);
@@ -182,6 +204,7 @@ TEST_F(FleetDialogTest, AJobResumedFromItsCsvWorksOnlyTheStationsNotYetVerified)
     auto rows = ReadFleetCsv(Dir / "job.csv", error);
     ASSERT_TRUE(rows) << error;
     ASSERT_EQ(rows->size(), size_t(kTerminals));
+    const int firstJobEnd = static_cast<int>(PanelLines().size());
     // Two stations as if they had not answered, one as if never reached.
     int changed = 0;
     for (TFleetResult& row : *rows) {
@@ -202,6 +225,15 @@ TEST_F(FleetDialogTest, AJobResumedFromItsCsvWorksOnlyTheStationsNotYetVerified)
     // The kept rows come first, as they were; the three worked again end as before.
     EXPECT_EQ(Outcomes().count("已验证"), kTerminals - 1) << Outcomes().join(",").toStdString();
     EXPECT_TRUE(PanelHasLine("批量作业开始: 读取版本.")) << Panel().toStdString();
+    // The kept rows count in the tenths of the resumed job, after its start line.
+    const QStringList resumed = PanelLines().mid(firstJobEnd);
+    const auto start = resumed.indexOf("批量作业开始: 读取版本.");
+    ASSERT_GE(start, 0);
+    for (qsizetype k = 0; k < start; ++k)
+        EXPECT_FALSE(resumed[k].startsWith("批量作业: 已完成")) << resumed.join('|').toStdString();
+    EXPECT_TRUE(resumed.mid(start).filter(QRegularExpression("^批量作业: 已完成[4-5]/6\\.$"))
+                    .size() > 0)
+        << resumed.join('|').toStdString();
 }
 
 // The plans page's plans go to every cabinet made for its own loops; each controller's check
@@ -282,6 +314,135 @@ TEST_F(FleetDialogTest, RetryFailedUsesTheCommandTheRowsHad) {
     EXPECT_EQ(Outcomes(), QStringList{"未注册"});
     EXPECT_EQ(Panel().split('\n').count("批量作业开始: 读取版本."), 2) << Panel().toStdString();
     EXPECT_FALSE(Panel().contains("批量作业开始: 读取回路状态")) << Panel().toStdString();
+}
+
+// The team's database stops during a job: the stations not yet started are worked from the
+// job's copy of them, none is taken for deleted.
+TEST_F(FleetDialogTest, ADatabaseOutageDuringAJobSkipsNoStation) {
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
+    WriteSettings("ServerPort=0\r\nStoreKind=postgresql\r\nStoreConnection=" + connInfo +
+                  "\r\n");
+    StartCity();
+    StartSlowJob("version");
+    struct TServerBack {
+        ~TServerBack() { PgCluster::Shared().Start(); }
+    } back;
+    PgCluster::Shared().Stop();
+    WaitForJobEnd();
+    auto* table = InDialog<QTableWidget>("tblFleet");
+    ASSERT_EQ(table->rowCount(), kTerminals);
+    for (int row = 0; row < table->rowCount(); ++row)
+        EXPECT_NE(table->item(row, 5)->text().toStdString(), "该控制柜已被删除") << row;
+    EXPECT_LE(Outcomes().count("已跳过"), 1) << Outcomes().join(",").toStdString();  // the window's
+}
+
+// A UDP port on which nothing ever answers.
+class SilentPort {
+public:
+    SilentPort() : Fd_(socket(AF_INET, SOCK_DGRAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(Fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address;
+        getsockname(Fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        Port_ = ntohs(address.sin_port);
+    }
+    ~SilentPort() { close(Fd_); }
+    int Port() const { return Port_; }
+
+private:
+    int Fd_;
+    int Port_ = 0;
+};
+
+// With the other stations done, the time left is the wait for a silent station's retry, not
+// the pace of the ones done.
+TEST_F(FleetDialogTest, TheTimeLeftCountsTheWaitForARetry) {
+    // Stations of another link end at once and make the pace high.
+    for (int k = 0; k < 10; ++k) StoreStation("电台柜" + std::to_string(k), kLinkRadio, k + 1);
+    const int silent[] = {StoreStation("静默柜1", kLinkGprs, 1, "13900000001"),
+                          StoreStation("静默柜2", kLinkGprs, 2, "13900000002")};
+    StartWindow();
+    SilentPort port;
+    for (int number : silent) ProgramStore()->SetIpRoute(number, "127.0.0.1", port.Port());
+    Find<QPushButton>("btnFleetJob")->click();
+    Dialog()->ChooseCommand("version");
+    InDialog<QComboBox>("cmbFleetStations")->setCurrentIndex(1);  // the listed stations
+    InDialog<QPushButton>("btnFleetStart")->click();
+    ASSERT_TRUE(Dialog()->Running());
+    auto* pace = InDialog<QLabel>("lblFleetPace");
+    // The reply's 15 s time-out, then a wait of 30 s.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return pace->text().contains("等待重试"); }, 60000))
+        << pace->text().toStdString();
+    const QRegularExpressionMatch left =
+        QRegularExpression("预计还需(\\d+)秒").match(pace->text());
+    ASSERT_TRUE(left.hasMatch()) << pace->text().toStdString();
+    EXPECT_GE(left.captured(1).toInt(), 25) << pace->text().toStdString();
+    InDialog<QPushButton>("btnFleetCancel")->click();
+    WaitForJobEnd();
+}
+
+// Closing the window during a job says so; "否" leaves both as they were, "是" ends the job as
+// a cancel does: every station has its row, in the file chosen and in the store.
+TEST_F(FleetDialogTest, ClosingTheWindowDuringAJobCancelsItWithARowForEveryStation) {
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
+    WriteSettings("ServerPort=0\r\nStoreKind=postgresql\r\nStoreConnection=" + connInfo +
+                  "\r\n");
+    StartCity();
+    StartSlowJob("version");
+    Dialogs.ConfirmAnswer = false;
+    EXPECT_FALSE(Window->close());
+    ASSERT_FALSE(Dialogs.Questions.empty());
+    EXPECT_NE(Dialogs.Questions.back().find("批量作业正在进行"), std::string::npos)
+        << Dialogs.Questions.back();
+    EXPECT_TRUE(Dialog()->Running());
+
+    Dialogs.ConfirmAnswer = true;
+    Dialogs.SaveFileAnswer = Dir / "closed.csv";
+    EXPECT_TRUE(Window->close());
+    std::string error;
+    const auto rows = ReadFleetCsv(Dir / "closed.csv", error);
+    ASSERT_TRUE(rows) << error;
+    EXPECT_EQ(rows->size(), size_t(kTerminals));
+    EXPECT_TRUE(std::any_of(rows->begin(), rows->end(), [](const TFleetResult& row) {
+        return row.Outcome == TFleetOutcome::Cancelled;
+    }));
+    StopWindow();
+    const std::string count = std::to_string(kTerminals) + "\n";
+    EXPECT_TRUE(ProcessEventsUntil(
+        [&] {
+            return PgCluster::Shared().Sql(PgCluster::DatabaseOf(connInfo),
+                                           "SELECT count(*) FROM fleet_results_history") == count;
+        },
+        60000));
+}
+
+// The dialog opens beside the pages where the screen has room, its rows' values readable, and
+// it is a window of its own: it may go behind the main window and is minimised alone.
+TEST_F(FleetDialogTest, TheDialogOpensBesideThePagesAsAWindowOfItsOwn) {
+    StartWindow();
+    Window->resize(1200, 760);
+    Window->move(0, 0);
+    ProcessPendingEvents();
+    Find<QPushButton>("btnFleetJob")->click();
+    ASSERT_NE(Dialog(), nullptr);
+    ProcessPendingEvents();
+    auto* pages = Find<QTabWidget>("pcMain");
+    const QRect pagesOnScreen(pages->mapToGlobal(QPoint(0, 0)), pages->size());
+    EXPECT_FALSE(Dialog()->frameGeometry().intersects(pagesOnScreen))
+        << Dialog()->frameGeometry().x() << "," << Dialog()->frameGeometry().width();
+    EXPECT_TRUE(Dialog()->screen()->availableGeometry().contains(Dialog()->frameGeometry()));
+    ASSERT_NE(Dialog()->windowHandle(), nullptr);
+    EXPECT_EQ(Dialog()->windowHandle()->transientParent(), nullptr);
+    EXPECT_TRUE(Dialog()->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    // A status read's value and its status line fit their columns.
+    auto* table = InDialog<QTableWidget>("tblFleet");
+    const QFontMetrics metrics(table->font());
+    EXPECT_GE(table->columnWidth(5),
+              metrics.horizontalAdvance("开启回路 1,2,3,4,5,6,7,8; 电压 220.0/220.0/220.0 V"));
+    EXPECT_GE(table->columnWidth(6),
+              metrics.horizontalAdvance("从模拟控制柜0001收到了正确的回路状态数据."));
 }
 
 }  // namespace

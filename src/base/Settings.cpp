@@ -7,6 +7,8 @@
 #include <string_view>
 #include <limits>
 
+#include <libpq-fe.h>
+
 #include "base/Paths.h"
 #include "platform/CheckError.h"
 #include "platform/ProfileFile.h"
@@ -97,48 +99,61 @@ void WriteSettings(TProfileEdit& edit, const TSettings& s) {
     edit.WriteString(kSection, "StoreConnection", s.StoreConnection);
 }
 
-bool IsUriConnection(std::string_view text) {
-    return text.starts_with("postgresql://") || text.starts_with("postgres://");
-}
-
-// postgresql://user:secret@host/db?password=secret
-bool UriHasPassword(std::string_view uri) {
-    const std::string_view rest = uri.substr(uri.find("//") + 2);
-    const std::string_view authority = rest.substr(0, rest.find_first_of("/?"));
-    const auto at = authority.rfind('@');
-    if (at != std::string_view::npos && authority.substr(0, at).find(':') != std::string_view::npos)
-        return true;
-    const auto query = rest.find('?');
-    if (query == std::string_view::npos) return false;
-    std::string_view params = rest.substr(query + 1);
-    while (!params.empty()) {
-        const std::string_view param = params.substr(0, params.find('&'));
-        if (param.starts_with("password=")) return true;
-        params.remove_prefix(std::min(params.size(), param.size() + 1));
+std::string PercentDecoded(const std::string& text) {
+    std::string decoded;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        unsigned value = 0;
+        const char* digits = text.data() + k + 1;
+        if (text[k] == '%' && k + 2 < text.size() &&
+            std::from_chars(digits, digits + 2, value, 16).ptr == digits + 2) {
+            decoded += static_cast<char>(value);
+            k += 2;
+        } else {
+            decoded += text[k];
+        }
     }
-    return false;
+    return decoded;
 }
 
-// host=db password = secret: any word "password" followed by "=" (a quoted value that holds
-// those words is refused too, which is the safe side).
-bool WordsHavePassword(std::string_view words) {
+// A text libpq cannot read logs in nowhere, but it would stay in the file: refused when it
+// may hold a password all the same, on the safe side. That is a word "password" in any case
+// and encoding followed by "=", or a URI whose user info holds a ":".
+bool MayHoldPassword(const std::string& text) {
+    std::string decoded = PercentDecoded(text);
+    std::transform(decoded.begin(), decoded.end(), decoded.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     constexpr std::string_view kKey = "password";
-    for (auto at = words.find(kKey); at != std::string_view::npos;
-         at = words.find(kKey, at + 1)) {
-        if (at > 0 && !std::isspace(static_cast<unsigned char>(words[at - 1]))) continue;
-        auto next = at + kKey.size();
-        while (next < words.size() && std::isspace(static_cast<unsigned char>(words[next])))
-            ++next;
-        if (next < words.size() && words[next] == '=') return true;
+    for (auto at = decoded.find(kKey); at != std::string::npos; at = decoded.find(kKey, at + 1)) {
+        const auto next = decoded.find_first_not_of(" \t\r\n", at + kKey.size());
+        if (next != std::string::npos && decoded[next] == '=') return true;
     }
-    return false;
+    const auto scheme = text.find("://");
+    if (scheme == std::string::npos) return false;
+    const std::string authority = text.substr(scheme + 3, text.find_first_of("/?", scheme + 3) -
+                                                               (scheme + 3));
+    const auto at = authority.rfind('@');
+    return at != std::string::npos && authority.substr(0, at).find(':') != std::string::npos;
 }
 
 }  // namespace
 
+// Found the way libpq finds it, by its own parser: key=value words and URIs alike, with
+// percent-encoded keys and user info. An empty password is none (libpq then looks in
+// ~/.pgpass).
 bool ConnectionHasPassword(const std::string& connection) {
-    return IsUriConnection(connection) ? UriHasPassword(connection)
-                                       : WordsHavePassword(connection);
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(connection.c_str(), &error);
+    if (options == nullptr) {
+        PQfreemem(error);
+        return MayHoldPassword(connection);
+    }
+    bool found = false;
+    for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+        found = found || (std::string_view(option->keyword) == "password" &&
+                          option->val != nullptr && *option->val != '\0');
+    }
+    PQconninfoFree(options);
+    return found;
 }
 
 TSettings LoadSettings(const std::string& fileName) {

@@ -29,8 +29,8 @@ std::vector<std::string> Fields(const std::string& text, std::size_t count) {
 }  // namespace
 
 std::optional<TPgChange> ParsePgChange(const std::string& payload, int sender) {
-    const std::vector<std::string> f = Fields(payload, 4);
-    if (f.size() != 4) return std::nullopt;
+    const std::vector<std::string> f = Fields(payload, 5);
+    if (f.size() < 4) return std::nullopt;
     TPgChange change;
     change.Sender = sender;
     if (f[0] == "station") {
@@ -51,6 +51,7 @@ std::optional<TPgChange> ParsePgChange(const std::string& payload, int sender) {
     }
     change.User = f[2];
     change.Key = f[3];
+    if (f.size() > 4) change.Name = f[4];
     return change;
 }
 
@@ -59,7 +60,7 @@ std::string PgChangeLine(const TPgChange& change, const std::string& stationName
                        : change.Op == TPgChange::TOp::Deleted ? "删除了"
                                                               : "修改了";
     if (change.What == TPgChange::TWhat::Schedule)
-        return change.User + verb + "方案\"" + change.Key + "\".";
+        return change.User + verb + "方案\"" + change.Name + "\".";
     const std::string name = stationName.empty() ? change.Key + "号" : stationName;
     return change.User + verb + "控制柜" + name + ".";
 }

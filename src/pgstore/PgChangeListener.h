@@ -27,7 +27,8 @@ struct TPgChange {
     TWhat What = TWhat::Station;
     TOp Op = TOp::Changed;
     std::string User;
-    std::string Key;  // the station's number, the schedule's name
+    std::string Key;   // the station's number, the schedule's id
+    std::string Name;  // the name's beginning, as the notice tells it for the panel
     int Sender = 0;   // the server process of the connection that wrote it
 
     int Station() const { return What == TWhat::Station ? std::atoi(Key.c_str()) : 0; }

@@ -31,10 +31,22 @@ std::optional<int> PgSchemaVersion(TPgConnection& connection) {
     return static_cast<int>(top.Int(0, 0));
 }
 
+namespace {
+
+std::string NewerThanKnown(int version) {
+    return "数据库的结构版本(" + std::to_string(version) + ")比本程序所知的(" +
+           std::to_string(KnownPgSchema()) + ")新, ";
+}
+
+}  // namespace
+
 std::optional<std::string> NewerSchemaProblem(int version) {
     if (version <= KnownPgSchema()) return std::nullopt;
-    return "数据库的结构版本(" + std::to_string(version) + ")比本程序所知的(" +
-           std::to_string(KnownPgSchema()) + ")新, 本程序不能写入, 请升级本程序.";
+    return NewerThanKnown(version) + "本程序不能写入, 请升级本程序.";
+}
+
+std::string NewerSchemaDropsReadings(int version) {
+    return NewerThanKnown(version) + "读到的数据不会记入数据库, 请升级本程序.";
 }
 
 std::vector<int> MigratePgSchema(TPgConnection& connection) {

@@ -27,6 +27,8 @@ std::optional<int> PgSchemaVersion(TPgConnection& connection);
 // The message of a database this program must not write: newer than it knows (nullopt for
 // one it knows).
 std::optional<std::string> NewerSchemaProblem(int version);
+// What the user is told when the first reading for such a database is dropped.
+std::string NewerSchemaDropsReadings(int version);
 
 // Applies the steps the database lacks; the versions applied (none when it was up to date).
 // TCheckError for a database newer than this program.

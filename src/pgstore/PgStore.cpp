@@ -74,8 +74,25 @@ TStoredStation StationOfRow(const TPgResult& rows, int row) {
     return s;
 }
 
-// Refuses the write of a copy read at `readVersion` when another engineer has changed it
-// since. `changed` holds version, changed_by and the stamp of the stored row.
+// The stored station's version, who changed it and when, locked until the transaction ends;
+// no row when it is gone.
+TPgResult LockedStation(TPgConnection& db, int number) {
+    return db.Exec(std::string("SELECT version, changed_by, ") + kStampFormat +
+                       " FROM stations WHERE number = $1 FOR UPDATE",
+                   {Number(number)});
+}
+
+// The same of a saved schedule, and its id.
+TPgResult LockedSchedule(TPgConnection& db, const std::string& name) {
+    return db.Exec(std::string("SELECT version, changed_by, ") + kStampFormat +
+                       ", id FROM schedules WHERE lower(name) = lower($1) FOR UPDATE",
+                   {name});
+}
+
+// Refuses the write or delete of a copy read at `readVersion` when the stored row is no longer
+// that copy: changed since, or deleted and written again (a version never comes back, even
+// under the same number or name). `changed` holds version, changed_by and the stamp of the
+// stored row.
 void CheckVersion(const TPgResult& changed, std::int64_t readVersion, const char* what) {
     if (readVersion == 0 || changed.Int(0, 0) == readVersion) return;
     RaiseError(std::string("该") + what + "已被" + changed.Text(0, 1) + "于" + changed.Text(0, 2) +
@@ -422,10 +439,7 @@ bool TIDataPg::WriteUpdate(int number, const TStoredStation& station, bool keepG
     try {
         Db_->Transact([&] {
             Db_->Exec(kStationLock);
-            const TPgResult own = Db_->Exec(std::string("SELECT version, changed_by, ") +
-                                                kStampFormat +
-                                                " FROM stations WHERE number = $1",
-                                            {Number(number)});
+            const TPgResult own = LockedStation(*Db_, number);
             if (own.Rows() == 0) return;  // deleted meanwhile
             CheckVersion(own, station.Version, "控制柜");
             const TPgResult rows =
@@ -440,7 +454,7 @@ bool TIDataPg::WriteUpdate(int number, const TStoredStation& station, bool keepG
                 "UPDATE stations SET name = $2, link_kind = $3, rtu_address = $4,"
                 " phone_number = $5, loops_mask = $6,"
                 " station_group = CASE WHEN $7 THEN station_group ELSE $8 END,"
-                " version = version + 1, changed_by = $9, changed_at = $10 WHERE number = $1",
+                " changed_by = $9, changed_at = $10 WHERE number = $1",
                 {Number(number), station.Name, Number(station.LinkKind),
                  Number(station.RtuAddress), station.PhoneNumber, Number(station.LoopsMask),
                  keepGroup ? "true" : "false", station.Group, User_, Stamp()});
@@ -458,12 +472,15 @@ bool TIDataPg::WriteUpdate(int number, const TStoredStation& station, bool keepG
     return updated;
 }
 
-bool TIDataPg::DeleteStation(int number) {
+bool TIDataPg::DeleteStation(int number, std::int64_t readVersion) {
     CheckWritable();
     {
         std::lock_guard lock(DbLock_);
         Db_->Transact([&] {
             Db_->Exec(kSetUser, {User_});
+            const TPgResult own = LockedStation(*Db_, number);
+            if (own.Rows() == 0) return;  // gone already
+            CheckVersion(own, readVersion, "控制柜");
             Db_->Exec("DELETE FROM stations WHERE number = $1", {Number(number)});
         });
     }
@@ -523,17 +540,14 @@ bool TIDataPg::SaveSchedule(const std::string& name, const TTheme& schedule,
     std::lock_guard lock(DbLock_);
     Db_->Transact([&] {
         const std::string stamp = Stamp();
-        const TPgResult own = Db_->Exec(std::string("SELECT version, changed_by, ") +
-                                            kStampFormat + ", id FROM schedules"
-                                            " WHERE lower(name) = lower($1) FOR UPDATE",
-                                        {name});
+        const TPgResult own = LockedSchedule(*Db_, name);
         std::string id;
         if (own.Rows() > 0) {
             CheckVersion(own, readVersion, "方案");
             id = own.Text(0, 3);
             Db_->Exec(
-                "UPDATE schedules SET saved_at = $2, version = version + 1, changed_by = $3,"
-                " changed_at = $2 WHERE id = $1",
+                "UPDATE schedules SET saved_at = $2, changed_by = $3, changed_at = $2"
+                " WHERE id = $1",
                 {id, stamp, User_});
             Db_->Exec("DELETE FROM schedule_entries WHERE schedule_id = $1", {id});
         } else {
@@ -563,12 +577,15 @@ bool TIDataPg::SaveSchedule(const std::string& name, const TTheme& schedule,
     return written;
 }
 
-bool TIDataPg::DeleteSchedule(const std::string& name) {
+bool TIDataPg::DeleteSchedule(const std::string& name, std::int64_t readVersion) {
     CheckWritable();
     std::lock_guard lock(DbLock_);
     Db_->Transact([&] {
         Db_->Exec(kSetUser, {User_});
-        Db_->Exec("DELETE FROM schedules WHERE lower(name) = lower($1)", {name});
+        const TPgResult own = LockedSchedule(*Db_, name);
+        if (own.Rows() == 0) return;
+        CheckVersion(own, readVersion, "方案");
+        Db_->Exec("DELETE FROM schedules WHERE id = $1", {own.Text(0, 3)});
     });
     return true;
 }
@@ -582,11 +599,23 @@ bool TIDataPg::ReadPlace(const std::string& number, double& longitude, double& l
 }
 
 void TIDataPg::RecordReading(const TStationReading& reading) {
-    if (History_) History_->Record(reading);
+    if (History_) {
+        History_->Record(reading);
+    } else {
+        DropUnrecordable();
+    }
 }
 
 void TIDataPg::RecordJobOutcome(const TJobOutcome& outcome) {
-    if (History_) History_->Record(outcome);
+    if (History_) {
+        History_->Record(outcome);
+    } else {
+        DropUnrecordable();
+    }
+}
+
+void TIDataPg::DropUnrecordable() {
+    if (!DropTold_.exchange(true)) ReportProblem(NewerSchemaDropsReadings(SchemaVersion_));
 }
 
 std::vector<TStationReading> TIDataPg::ReadHistory(int station, TReadingKind kind, TDateTime from,

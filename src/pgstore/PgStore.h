@@ -59,7 +59,7 @@ public:
                        const std::string& phone, int address, int linkKind) override;
     std::vector<TListClash> AddStations(const std::vector<TStoredStation>& stations, bool dryRun,
                                         std::vector<int>* numbers = nullptr) override;
-    bool DeleteStation(int number) override;
+    bool DeleteStation(int number, std::int64_t readVersion = 0) override;
     bool SetAnswered(int number, bool answered) override;
     // The route stays with this PC; which PC hears the station is written behind.
     bool SetIpRoute(int number, const std::string& address, int port) override;
@@ -72,15 +72,16 @@ public:
                       std::int64_t* version = nullptr) const override;
     bool SaveSchedule(const std::string& name, const TTheme& schedule,
                       std::int64_t readVersion = 0) override;
-    bool DeleteSchedule(const std::string& name) override;
+    bool DeleteSchedule(const std::string& name, std::int64_t readVersion = 0) override;
 
     std::vector<std::string> ListPlaces() const override;
     bool ReadPlace(const std::string& number, double& longitude,
                    double& latitude) const override;
 
-    // Readings and fleet jobs' outcomes go to their tables through a writer of their own
-    // (none in a database opened for reading only).
-    bool KeepsHistory() const override { return History_ != nullptr; }
+    // Readings and fleet jobs' outcomes go to their tables through a writer of their own.
+    // A database opened for reading only has none: what it is handed is dropped, and the
+    // first drop is told (ReportProblem).
+    bool KeepsHistory() const override { return true; }
     void RecordReading(const TStationReading& reading) override;
     void RecordJobOutcome(const TJobOutcome& outcome) override;
     std::vector<TStationReading> ReadHistory(int station, TReadingKind kind, TDateTime from,
@@ -128,6 +129,7 @@ private:
                                     std::vector<int>* numbers);
     bool WriteUpdate(int number, const TStoredStation& station, bool keepGroup);
     void ForgetLocal(int number);
+    void DropUnrecordable();
 
     std::unique_ptr<TPgConnection> Db_;
     // One statement at a time on the connection, from whichever thread.
@@ -141,6 +143,7 @@ private:
     std::map<int, TRoute> Routes_;
     std::map<int, bool> Answered_;
     std::unique_ptr<TPgHistoryWriter> History_;
+    std::atomic<bool> DropTold_{false};
     // After Db_: it reloads its copy through it.
     std::unique_ptr<TPgChangeFeed> Feed_;
     std::unique_ptr<TPgListenerRows> Heard_;

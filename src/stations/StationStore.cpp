@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/Logs.h"
 #include "base/UserDialogs.h"
 #include "platform/CheckError.h"
 #include "platform/Encoding.h"
@@ -35,6 +36,17 @@ bool ParseDecimal(const std::string& text, double& value) {
 }
 
 }  // namespace
+
+void TStationStore::SetProblemReport(std::function<void(const std::string&)> report) {
+    std::lock_guard lock(ReportLock_);
+    Report_ = std::move(report);
+}
+
+void TStationStore::ReportProblem(const std::string& problem) const {
+    LogError("Store", "Problem", problem, "told");
+    std::lock_guard lock(ReportLock_);
+    if (Report_) Report_(problem);
+}
 
 void TStationStore::PostTask(int /*taskKind*/, int /*rtuAddress*/, TDateTime /*created*/,
                              TDateTime /*deadline*/, int item, bool isWrite,

@@ -3,6 +3,8 @@
 // of the data folder (TIDataTest) or a database shared by a team.
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -73,7 +75,9 @@ public:
     virtual std::vector<TListClash> AddStations(const std::vector<TStoredStation>& stations,
                                                 bool dryRun,
                                                 std::vector<int>* numbers = nullptr) = 0;
-    virtual bool DeleteStation(int number) = 0;
+    // A store that keeps versions refuses with TCheckError a delete by a copy read at another
+    // `readVersion` (0: not checked). A station already gone is no failure.
+    virtual bool DeleteStation(int number, std::int64_t readVersion = 0) = 0;
     virtual bool SetAnswered(int number, bool answered) = 0;
     virtual bool SetIpRoute(int number, const std::string& address, int port) = 0;
     // Saves the routes that are only in memory now, where the store saves routes at all.
@@ -93,7 +97,8 @@ public:
     // longer the stored one.
     virtual bool SaveSchedule(const std::string& name, const TTheme& schedule,
                               std::int64_t readVersion = 0) = 0;
-    virtual bool DeleteSchedule(const std::string& name) = 0;
+    // Checks `readVersion` as SaveSchedule does.
+    virtual bool DeleteSchedule(const std::string& name, std::int64_t readVersion = 0) = 0;
 
     // --- Places ------------------------------------------------------------------------
     // The name=value lines of the place list.
@@ -118,6 +123,20 @@ public:
     // Writes out what is queued (readings and job outcomes), waiting at most `timeoutMs`;
     // false when some is still queued.
     virtual bool FlushReadings(int /*timeoutMs*/) { return true; }
+
+    // --- Problems no call raised -------------------------------------------------------
+    // Where the store tells of a problem the user should hear of although no call of theirs
+    // failed (readings it cannot keep): the window's message panel. Called from any thread;
+    // whoever sets it sets it again to nothing before it goes.
+    void SetProblemReport(std::function<void(const std::string&)> report);
+
+protected:
+    // Logs the problem and hands it to the report, if one is set.
+    void ReportProblem(const std::string& problem) const;
+
+private:
+    mutable std::mutex ReportLock_;
+    std::function<void(const std::string&)> Report_;
 };
 
 // --- Shared by the stores ---------------------------------------------------------------

@@ -377,7 +377,7 @@ std::vector<TListClash> TIDataTest::AddList(const TProfileData& data, TProfileEd
     return clashes;
 }
 
-bool TIDataTest::DeleteStation(int number) {
+bool TIDataTest::DeleteStation(int number, std::int64_t /*readVersion*/) {
     UpdateStations([&](TProfileEdit& edit) {
         Routes_.Forget(number);
         edit.EraseSection(std::to_string(number));
@@ -455,7 +455,7 @@ bool TIDataTest::SaveSchedule(const std::string& name, const TTheme& schedule,
     return written;
 }
 
-bool TIDataTest::DeleteSchedule(const std::string& name) {
+bool TIDataTest::DeleteSchedule(const std::string& name, std::int64_t /*readVersion*/) {
     Themes_.Update([&](TProfileEdit& edit) {
         for (int loop = 1; loop <= kThemeLoops; ++loop) edit.EraseSection(LoopSection(name, loop));
         edit.DeleteKey(kNames, name);

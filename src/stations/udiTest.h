@@ -61,7 +61,8 @@ public:
     // list was good); `numbers` gets the numbers given (or that would be given).
     std::vector<TListClash> AddStations(const std::vector<TStoredStation>& stations, bool dryRun,
                                         std::vector<int>* numbers = nullptr) override;
-    bool DeleteStation(int number) override;
+    // No versions: `readVersion` is not looked at.
+    bool DeleteStation(int number, std::int64_t readVersion = 0) override;
     bool SetAnswered(int number, bool answered) override;
     // Look-ups see the new route at once; the file gets it within a second (FlushRoutes) or
     // with the next write of the store, whichever comes first, and at the latest when the
@@ -85,7 +86,7 @@ public:
     // cannot hold raises TCheckError. The last save wins (`readVersion` is not looked at).
     bool SaveSchedule(const std::string& name, const TTheme& schedule,
                       std::int64_t readVersion = 0) override;
-    bool DeleteSchedule(const std::string& name) override;
+    bool DeleteSchedule(const std::string& name, std::int64_t readVersion = 0) override;
 
     // --- Places ------------------------------------------------------------------------
     // The name=value lines of the place list.

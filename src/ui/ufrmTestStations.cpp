@@ -68,8 +68,20 @@ std::string ImportProblemsText(const std::vector<TCsvProblem>& problems) {
 }  // namespace
 
 void TfrmTest::ConnectStationHandlers() {
-    connect(lbStations, &QListWidget::currentRowChanged, this,
-            [this] { RunGuarded([this] { OnStationSelected(); }); });
+    // The list and the editor show one station: a station that cannot be read (the server
+    // away) leaves the editor as it was, and the list goes back to the station it shows.
+    connect(lbStations, &QListWidget::currentItemChanged, this,
+            [this](QListWidgetItem*, QListWidgetItem* previous) {
+                RunGuarded([&] {
+                    try {
+                        OnStationSelected();
+                    } catch (const std::exception&) {
+                        const QSignalBlocker blocker(lbStations);
+                        lbStations->setCurrentItem(previous);
+                        throw;
+                    }
+                });
+            });
     connect(btnAddStation, &QPushButton::clicked, this,
             [this] { RunGuarded([this] { OnAddStation(); }); });
     connect(btnModifyStation, &QPushButton::clicked, this,
@@ -326,9 +338,15 @@ void TfrmTest::OnDeleteStation() {
         return;
     }
     if (!Confirm("确认删除该控制柜?")) return;
-    if (!Store().DeleteStation(number)) {
-        Dialogs().ShowMessage("删除控制柜失败.");
-        return;
+    try {
+        if (!Store().DeleteStation(number, EditorVersion_)) {
+            Dialogs().ShowMessage("删除控制柜失败.");
+            return;
+        }
+    } catch (const TCheckError& e) {
+        if (!std::string_view(e.what()).starts_with(kChangedMeanwhile)) throw;
+        // Not the station the editor was filled from any more: nothing is deleted.
+        Dialogs().ShowMessage(e.what());
     }
     // The other terminals stay reachable: only a new run asks them all to register again.
     ReloadStationList(lbStations->currentRow(), TListRoutes::KeepMarked);

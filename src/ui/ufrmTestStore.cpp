@@ -27,6 +27,13 @@ TIDataPg* SharedStore() {
     return dynamic_cast<TIDataPg*>(ProgramStore());
 }
 
+// Whether the station is stored no longer as the editor read it (a reconnect reloads
+// everything, but only a new version is a change).
+bool ChangedSinceRead(const TIDataPg& store, int number, std::int64_t readVersion) {
+    TStoredStation stored;
+    return !store.ReadStation(number, stored) || stored.Version != readVersion;
+}
+
 }  // namespace
 
 void TfrmTest::StartStoreWatch() {
@@ -36,9 +43,15 @@ void TfrmTest::StartStoreWatch() {
         shared->Changes(),
         [this](const TPgChangeFeed::TTaken& taken) { RunGuarded([&] { OnStoreChanges(taken); }); },
         this);
+    // Told from whichever thread handed the store a reading it could not keep.
+    shared->SetProblemReport([this](const std::string& problem) {
+        QMetaObject::invokeMethod(
+            this, [this, line = Q(problem)] { AddMessage(line, Qt::red); }, Qt::QueuedConnection);
+    });
 }
 
 void TfrmTest::StopStoreWatch() {
+    if (TIDataPg* shared = SharedStore()) shared->SetProblemReport(nullptr);
     delete StoreWatch_;
     StoreWatch_ = nullptr;
 }
@@ -64,17 +77,11 @@ void TfrmTest::OnStoreChanges(const TPgChangeFeed::TTaken& taken) {
         });
     const int selected = SelectedStationNumber();
     const bool edited = btnModifyStation->isEnabled();
-    const auto touches = [&](int number) {
-        return taken.Reloaded ||
-               std::any_of(changes.begin(), changes.end(), [number](const TPgChange& c) {
-                   return c.Station() == number;
-               });
-    };
     const std::unordered_map<int, std::string> before = ListedNames();
     if (stations) {
         const bool kept = ReloadStationList(std::nullopt, TListRoutes::KeepMarked, selected);
         // The editor follows the stored station, unless it holds changes of the user's.
-        if (kept && touches(selected)) {
+        if (kept && ChangedSinceRead(*shared, selected, EditorVersion_)) {
             if (edited) {
                 AddMessage(QString("控制柜%1已在其他电脑上被修改, 您在编辑框中的修改尚未保存.")
                                .arg(Q(before.contains(selected) ? before.at(selected) : "")),

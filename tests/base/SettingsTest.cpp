@@ -172,6 +172,19 @@ TEST_F(SettingsTest, AStoreConnectionWithAPasswordIsNeverWritten) {
         {"postgres://zhang:secret@db1", true},
         {"postgresql://zhang@db1/rtu?sslmode=require&password=secret", true},
         {"postgresql://zhang@db1/rtu?passwordfile=x", false},
+        // Found as libpq finds it: keys and user info percent-encoded, quoted values read
+        // as values, an empty password left to ~/.pgpass.
+        {"postgresql://zhang@db1/rtu?pass%77ord=secret", true},
+        {"postgresql:///rtu?host=%2Ftmp&%70assword=secret", true},
+        {"postgresql://%7Ahang:%73ecret@db1/rtu", true},
+        {"postgresql://zhang:@db1/rtu", false},
+        {"host=db1\tpassword=secret", true},
+        {"host='db1 password=x' dbname=rtu", false},
+        // Not a connection string libpq reads: refused whenever a password might be in it.
+        {"host=db1 PASSWORD=secret", true},
+        {"postgresql://zhang@db1/rtu?pass%77ord=secret&bogus=1", true},
+        {"postgresql://zhang:secret@db1/rtu?bogus=1", true},
+        {"host=db1 bogus=1", false},
     };
     WriteWholeFile(File_, "[System]\r\nStoreKind=postgresql\r\n");
     for (const auto& c : cases) {

@@ -127,13 +127,17 @@ TEST(IniRoundTrip, TenThousandStationsIntoTheDatabaseAndBack) {
     }
 
     // Again: everything is there already, nothing is written, no clash is reported.
+    const auto countAndVersion = [&] {
+        return PgCluster::Shared().Sql(PgCluster::DatabaseOf(connInfo),
+                                       "SELECT count(*), max(version) FROM stations");
+    };
+    const std::string before = countAndVersion();
     const TimedRun again = Db(connInfo, data, "import-ini", source.Path());
     ASSERT_EQ(again.Result.ExitCode, 0) << again.Result.Err;
     EXPECT_EQ(again.Result.Err, "");
     EXPECT_EQ(again.Result.Out, "已复制0个控制柜, 10000个已存在, 0个冲突; 已复制0个方案.\n");
-    EXPECT_EQ(PgCluster::Shared().Sql(PgCluster::DatabaseOf(connInfo),
-                                      "SELECT count(*), max(version) FROM stations"),
-              "10000|1\n");
+    EXPECT_EQ(countAndVersion(), before);
+    EXPECT_TRUE(before.starts_with("10000|")) << before;
 }
 
 // A station file edited by hand may hold stations that clash with each other. Each is copied

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -87,8 +88,10 @@ TEST(PgChangeText, NoticesReadAsTheTriggersWriteThem) {
          "li添加了控制柜东门."},
         {"station\x1fupdate\x1fli\x1f" "12", true, TWhat::Station, TOp::Changed, "li", "12",
          "li修改了控制柜东门."},
-        {"schedule\x1f" "delete\x1fzhang\x1f夏季\x1f" "B", true, TWhat::Schedule, TOp::Deleted,
-         "zhang", "夏季\x1f" "B", "zhang删除了方案\"夏季\x1f" "B\"."},
+        {"station\x1fupdate\x1fli\x1f" "12\x1f西门", true, TWhat::Station, TOp::Changed, "li",
+         "12", "li修改了控制柜东门."},
+        {"schedule\x1f" "delete\x1fzhang\x1f" "5\x1f夏季\x1f" "B", true, TWhat::Schedule,
+         TOp::Deleted, "zhang", "5", "zhang删除了方案\"夏季\x1f" "B\"."},
         {"station\x1ftruncate\x1fli\x1f" "1", false, {}, {}, "", "", ""},
         {"lamp\x1finsert\x1fli\x1f" "1", false, {}, {}, "", "", ""},
         {"station\x1finsert\x1fli", false, {}, {}, "", "", ""},
@@ -128,12 +131,32 @@ TEST_F(PgChangeTest, TheOtherEngineersChangesAreHeard) {
     ASSERT_TRUE(HeardFromLi(6));
     std::vector<std::string> seen;
     for (const TPgChange& c : heard_) {
+        // A schedule is told by its id, with its name for the panel.
+        const bool schedule = c.What == TWhat::Schedule;
+        EXPECT_EQ(c.Key.find_first_not_of("0123456789"), std::string::npos) << c.Key;
         seen.push_back(c.User + " " + std::to_string(static_cast<int>(c.What)) + " " +
-                       std::to_string(static_cast<int>(c.Op)) + " " + c.Key);
+                       std::to_string(static_cast<int>(c.Op)) + " " + (schedule ? c.Name : c.Key));
         EXPECT_EQ(c.Sender == zhang_.WriterPid(), c.User == "zhang") << seen.back();
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"li 0 0 1", "li 0 1 1", "li 1 0 夏季", "li 1 1 夏季",
                                               "li 1 2 夏季", "zhang 0 0 2", "li 0 2 2"}));
+}
+
+// A notice names the row by its key: however long a name, the write goes through and is
+// heard, with the name's beginning for the panel.
+TEST_F(PgChangeTest, ALongNameDoesNotMakeTheNoticeTooLong) {
+    ASSERT_TRUE(li_.SaveSchedule("夏季", OneLoop()));
+    const std::string id = Sql("SELECT id FROM schedules");
+    std::string longName;
+    for (int k = 0; k < 3000; ++k) longName += "夏";  // 9000 bytes
+    ASSERT_TRUE(li_.ExecSql("UPDATE schedules SET name = '" + longName + "', changed_by = 'li'"));
+    ASSERT_TRUE(HearUntil([&] {
+        return std::any_of(heard_.begin(), heard_.end(),
+                           [](const TPgChange& c) { return c.Op == TOp::Changed; });
+    }));
+    const TPgChange& changed = heard_.back();
+    EXPECT_EQ(changed.Key + "\n", id);
+    EXPECT_EQ(changed.Name, longName.substr(0, 300));
 }
 
 // The receive path asks for terminals by device ID with every datagram: while the listener

@@ -54,7 +54,7 @@ TEST_F(PgStoreTest, AStationChangedMeanwhileIsNotOverwritten) {
     TStoredStation mine, theirs;
     ASSERT_TRUE(zhang_.ReadStation(n, mine));
     ASSERT_TRUE(li_.ReadStation(n, theirs));
-    EXPECT_EQ(mine.Version, 1);
+    EXPECT_NE(mine.Version, 0);
 
     clock.Clock().Set(EncodeDateTime(2026, 12, 13, 10, 0, 1));
     theirs.RtuAddress = 2;
@@ -66,15 +66,16 @@ TEST_F(PgStoreTest, AStationChangedMeanwhileIsNotOverwritten) {
     ASSERT_TRUE(zhang_.ReadStation(n, stored));
     EXPECT_EQ(stored.RtuAddress, 2) << "the other engineer's change stays";
     EXPECT_EQ(stored.LoopsMask, 0x0003);
-    EXPECT_EQ(stored.Version, 2);
+    EXPECT_NE(stored.Version, mine.Version);
     EXPECT_EQ(Sql("SELECT changed_by FROM stations"), "li\n");
 
     // Read again, the change goes through; a copy without a version is not checked.
     stored.LoopsMask = 0x00FF;
+    const std::int64_t read = stored.Version;
     EXPECT_TRUE(zhang_.UpdateStation(n, stored));
     EXPECT_TRUE(li_.UpdateStation(n, "东门", 0x0001, "13800000001", 3, 2));
     ASSERT_TRUE(zhang_.ReadStation(n, stored));
-    EXPECT_EQ(stored.Version, 4);
+    EXPECT_NE(stored.Version, read);
     EXPECT_EQ(stored.RtuAddress, 3);
 
     // Deleted meanwhile: nothing to update.
@@ -90,7 +91,7 @@ TEST_F(PgStoreTest, ASavedScheduleChangedMeanwhileIsNotOverwritten) {
     std::int64_t myVersion = 0, theirVersion = 0;
     ASSERT_TRUE(zhang_.LoadSchedule("夏季", savedAt, mine, &myVersion));
     ASSERT_TRUE(li_.LoadSchedule("夏季", savedAt, theirs, &theirVersion));
-    EXPECT_EQ(myVersion, 1);
+    EXPECT_NE(myVersion, 0);
 
     clock.Clock().Set(EncodeDateTime(2026, 12, 14, 0, 0, 0));
     theirs.Loop(16).Clear();
@@ -101,10 +102,71 @@ TEST_F(PgStoreTest, ASavedScheduleChangedMeanwhileIsNotOverwritten) {
     TTheme stored;
     std::int64_t version = 0;
     ASSERT_TRUE(zhang_.LoadSchedule("夏季", savedAt, stored, &version));
-    EXPECT_EQ(version, 2);
+    EXPECT_NE(version, myVersion);
     EXPECT_TRUE(stored.Loop(1).HasSchedule());
     EXPECT_FALSE(stored.Loop(16).HasSchedule());
     EXPECT_EQ(savedAt, EncodeDateTime(2026, 12, 14, 0, 0, 0));
+}
+
+// A row deleted and written again under its number or name is another row: a copy read
+// before the delete neither saves over it nor deletes it.
+TEST_F(PgStoreTest, ACopyReadBeforeADeleteDoesNotReachTheRowAddedAgain) {
+    TScopedManualClock clock(EncodeDateTime(2026, 12, 13, 9, 5, 7));
+    const int n = zhang_.AddStation(Station("东门", 2, "13800000001", 1));
+    TStoredStation mine;
+    ASSERT_TRUE(zhang_.ReadStation(n, mine));
+    ASSERT_TRUE(li_.DeleteStation(n));
+    clock.Clock().Set(EncodeDateTime(2026, 12, 13, 10, 0, 1));
+    ASSERT_EQ(li_.AddStation(Station("西门", 2, "13800000002", 2)), n);
+    const std::string refusal = "该控制柜已被li于2026-12-13 10:00:01修改, 您的修改未保存.";
+
+    mine.LoopsMask = 0x00FF;
+    EXPECT_EQ(MessageOf([&] { zhang_.UpdateStation(n, mine); }), refusal);
+    EXPECT_EQ(MessageOf([&] { zhang_.DeleteStation(n, mine.Version); }), refusal);
+    TStoredStation stored;
+    ASSERT_TRUE(zhang_.ReadStation(n, stored));
+    EXPECT_EQ(stored.Name, "西门");
+    EXPECT_EQ(stored.LoopsMask, 0x0003);
+    EXPECT_NE(stored.Version, mine.Version);
+    // The copy read now deletes it.
+    EXPECT_TRUE(zhang_.DeleteStation(n, stored.Version));
+    EXPECT_FALSE(zhang_.ReadStation(n, stored));
+
+    ASSERT_TRUE(zhang_.SaveSchedule("夏季", SampleSchedule()));
+    TTheme schedule;
+    TDateTime savedAt = 0;
+    std::int64_t read = 0;
+    ASSERT_TRUE(zhang_.LoadSchedule("夏季", savedAt, schedule, &read));
+    ASSERT_TRUE(li_.DeleteSchedule("夏季"));
+    TTheme theirs = SampleSchedule();
+    theirs.Loop(1).Clear();
+    ASSERT_TRUE(li_.SaveSchedule("夏季", theirs));
+    const std::string scheduleRefusal = "该方案已被li于2026-12-13 10:00:01修改, 您的修改未保存.";
+    EXPECT_EQ(MessageOf([&] { zhang_.SaveSchedule("夏季", schedule, read); }), scheduleRefusal);
+    EXPECT_EQ(MessageOf([&] { zhang_.DeleteSchedule("夏季", read); }), scheduleRefusal);
+    TTheme kept;
+    ASSERT_TRUE(zhang_.LoadSchedule("夏季", savedAt, kept));
+    EXPECT_FALSE(kept.Loop(1).HasSchedule()) << "li's schedule stays";
+}
+
+// Versions come from one sequence of the database: whoever writes a row, by the program or
+// by hand, gives it a version no copy of that number or name has held.
+TEST_F(PgStoreTest, EveryWriteGivesARowAVersionNotHeldBefore) {
+    const int n = zhang_.AddStation(Station("东门", 2, "13800000001", 1));
+    std::set<std::int64_t> seen;
+    TStoredStation s;
+    ASSERT_TRUE(zhang_.ReadStation(n, s));
+    seen.insert(s.Version);
+    ASSERT_TRUE(zhang_.ExecSql("UPDATE stations SET version = 1, loops_mask = 7"));
+    ASSERT_TRUE(zhang_.ReadStation(n, s));
+    EXPECT_TRUE(seen.insert(s.Version).second) << s.Version;
+    ASSERT_TRUE(zhang_.UpdateStation(n, s));
+    ASSERT_TRUE(zhang_.ReadStation(n, s));
+    EXPECT_TRUE(seen.insert(s.Version).second) << s.Version;
+    ASSERT_TRUE(zhang_.DeleteStation(n));
+    ASSERT_EQ(zhang_.AddStation(Station("东门", 2, "13800000001", 1)), n);
+    ASSERT_TRUE(zhang_.ReadStation(n, s));
+    EXPECT_TRUE(seen.insert(s.Version).second) << s.Version;
 }
 
 // Two engineers add 100 stations each at the same time, and both try the same 10 more: the
@@ -225,6 +287,21 @@ TEST(PgSchema, ANewerSchemaIsReadButNotWritten) {
     EXPECT_EQ(store.ListStations().size(), 1u);
     TPgConnection connection(connInfo);
     EXPECT_EQ(MessageOf([&] { MigratePgSchema(connection); }), refusal);
+
+    // The readings the reads bring are handed to it and dropped: told once, when the first
+    // is dropped.
+    std::vector<std::string> told;
+    store.SetProblemReport([&](const std::string& problem) { told.push_back(problem); });
+    ASSERT_TRUE(store.KeepsHistory());
+    EXPECT_TRUE(told.empty());
+    TStationReading reading;
+    reading.Station = 1;
+    store.RecordReading(reading);
+    store.RecordReading(reading);
+    store.RecordJobOutcome(TJobOutcome{});
+    EXPECT_EQ(told, std::vector<std::string>{NewerSchemaDropsReadings(newer)});
+    EXPECT_NE(told.front().find(std::to_string(newer)), std::string::npos);
+    EXPECT_TRUE(store.FlushReadings(0));
 }
 
 TEST(PgSchema, AnUnreachableServerIsNamed) {

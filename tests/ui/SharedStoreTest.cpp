@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "app/SystemInit.h"
 #include "base/Settings.h"
@@ -206,7 +207,11 @@ TEST_F(SharedStoreWindowTest, APlanSavedMeanwhileIsNotOverwritten) {
     ASSERT_FALSE(IsEmptyTheme(page->Themes().Theme(page->CurrentThemeId())));
 
     clock.Clock().Set(EncodeDateTime(2026, 12, 14, 10, 5, 0));
-    ASSERT_TRUE(Li.SaveSchedule("夏季", plan, 1));
+    TDateTime savedAt = 0;
+    TTheme stored;
+    std::int64_t read = 0, version = 0;
+    ASSERT_TRUE(Li.LoadSchedule("夏季", savedAt, stored, &read));
+    ASSERT_TRUE(Li.SaveSchedule("夏季", plan, read));
     Find<QPushButton>("btnSave")->click();
     EXPECT_EQ(LastMessage(), "该方案已被li于2026-12-14 10:05:00修改, 您的修改未保存.");
 
@@ -215,11 +220,8 @@ TEST_F(SharedStoreWindowTest, APlanSavedMeanwhileIsNotOverwritten) {
     Dialogs.Messages.clear();
     Find<QPushButton>("btnSave")->click();
     EXPECT_TRUE(Dialogs.Messages.empty()) << LastMessage();
-    TDateTime savedAt = 0;
-    TTheme stored;
-    std::int64_t version = 0;
     ASSERT_TRUE(Li.LoadSchedule("夏季", savedAt, stored, &version));
-    EXPECT_EQ(version, 3);
+    EXPECT_GT(version, read);
 }
 
 // The listener's connection dropped by the server: the panel says so, the window tries again,
@@ -235,4 +237,83 @@ TEST_F(SharedStoreWindowTest, ALostListenerIsToldRetriedAndReloadsTheList) {
     ASSERT_NE(Li.AddStation(Station("东门", 2, "13800000001", 1)), 0);
     ASSERT_TRUE(PanelShows("已连接到数据库, 控制柜列表已重新载入."));
     EXPECT_EQ(Entries(), QStringList{"东门"});
+}
+
+// A click on another station that fails while the server is away leaves the list on the
+// station the editor shows, and the save goes to that station, never to the one clicked.
+TEST_F(SharedStoreWindowTest, TheListAndTheEditorShowOneStationAndTheSaveGoesToIt) {
+    const int east = Li.AddStation(Station("东门", 2, "13800000001", 1));
+    const int west = Li.AddStation(Station("西门", 2, "13800000002", 2));
+    StartWindow();
+    Select("东门");
+    const auto sql = [&](const std::string& text) {
+        PgCluster::Shared().Sql(PgCluster::DatabaseOf(ConnInfo), text);
+    };
+    sql("ALTER TABLE stations RENAME TO stations_away");
+    Select("西门");
+    sql("ALTER TABLE stations_away RENAME TO stations");
+    EXPECT_EQ(SelectedStationNumber(), east);
+    EXPECT_EQ(Find<QLineEdit>("edtName")->text(), "东门");
+
+    Find<QLineEdit>("edtStationRtuAddress")->setText("7");
+    Find<QPushButton>("btnModifyStation")->click();
+    TStoredStation stored;
+    ASSERT_TRUE(Li.ReadStation(east, stored));
+    EXPECT_EQ(stored.RtuAddress, 7);
+    ASSERT_TRUE(Li.ReadStation(west, stored));
+    EXPECT_EQ(stored.Name, "西门");
+    EXPECT_EQ(stored.RtuAddress, 2);
+}
+
+// A reconnect reloads everything, but tells of a change to the edited station only when its
+// stored version is no longer the one the editor read.
+TEST_F(SharedStoreWindowTest, AReconnectTellsOfNoChangeNobodyMade) {
+    const int east = Li.AddStation(Station("东门", 2, "13800000001", 1));
+    StartWindow();
+    Select("东门");
+    Find<QLineEdit>("edtStationRtuAddress")->setText("7");  // not saved
+    auto* shared = dynamic_cast<TIDataPg*>(ProgramStore());
+    ASSERT_NE(shared, nullptr);
+    const auto dropListener = [&] {
+        PgCluster::Shared().Sql(PgCluster::DatabaseOf(ConnInfo),
+                                "SELECT pg_terminate_backend(" +
+                                    std::to_string(shared->Changes().ListenerPid()) + ")");
+    };
+    dropListener();
+    ASSERT_TRUE(PanelShows("已连接到数据库, 控制柜列表已重新载入."));
+    EXPECT_FALSE(Panel().contains("已在其他电脑上被修改")) << Panel().toStdString();
+    EXPECT_EQ(Find<QLineEdit>("edtStationRtuAddress")->text(), "7");
+
+    // Changed while the listener was away: told after the reconnect.
+    Find<TMessagePanel>("memMessages")->clear();
+    dropListener();
+    TStoredStation theirs;
+    ASSERT_TRUE(Li.ReadStation(east, theirs));
+    theirs.RtuAddress = 9;
+    ASSERT_TRUE(Li.UpdateStation(east, theirs));
+    ASSERT_TRUE(PanelShows("控制柜东门已在其他电脑上被修改, 您在编辑框中的修改尚未保存."));
+    EXPECT_EQ(Find<QLineEdit>("edtStationRtuAddress")->text(), "7");
+}
+
+// On a database newer than the program the reads work, but what they bring is not recorded:
+// the panel says so once, whichever thread handed the store the readings.
+TEST_F(SharedStoreTest, ReadingsDroppedByANewerDatabaseAreToldOnce) {
+    const std::string connInfo = PgCluster::Shared().MigratedDatabase();
+    const int newer = KnownPgSchema() + 1;
+    PgCluster::Shared().Sql(PgCluster::DatabaseOf(connInfo),
+                            "INSERT INTO schema_version (version, name) VALUES (" +
+                                std::to_string(newer) + ", 'later')");
+    UseDatabase(connInfo);
+    StartWindow();
+    std::thread reader([] {
+        TStationReading reading;
+        reading.Station = 1;
+        ProgramStore()->RecordReading(reading);
+        ProgramStore()->RecordReading(reading);
+    });
+    reader.join();
+    const QString told = QString::fromStdString(NewerSchemaDropsReadings(newer));
+    ASSERT_TRUE(PanelShows(told));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Panel().count(told), 1);
 }

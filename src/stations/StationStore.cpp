@@ -70,6 +70,9 @@ void CheckScheduleName(const std::string& name) {
                      name.find_first_of("\r\n[]=") != std::string::npos;
     RaiseIf(bad, kBadScheduleName);
     CheckGbkName(name);
+    // A schedule's name follows the stations' rule for texts: no control character, and no
+    // longer than both stores (and the database's index on names) can hold.
+    if (const auto problem = StoredTextProblem(name)) RaiseError(*problem);
 }
 
 TStoredStation EditorStation(const std::string& name, int linkKind, std::uint16_t loopsMask,

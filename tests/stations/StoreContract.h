@@ -295,7 +295,12 @@ TYPED_TEST_P(StoreContract, TextsTheStationFileCannotHoldAreRefused) {
         EXPECT_THROW(store.AddStation(bad), TCheckError) << bad.Name.size();
         EXPECT_THROW(store.UpdateStation(1, bad), TCheckError) << bad.Name.size();
     }
+    for (const std::string& bad : {std::string("夏\0季", 7), std::string("夏\t季"), longest + "季"})
+        EXPECT_THROW(store.SaveSchedule(bad, SampleSchedule()), TCheckError) << bad.size();
     EXPECT_EQ(this->Numbers(), (std::vector<int>{1}));
+    EXPECT_TRUE(store.ListSchedules().empty());
+    ASSERT_TRUE(store.SaveSchedule(longest, SampleSchedule())) << "the longest name is kept";
+    ASSERT_TRUE(store.DeleteSchedule(longest));
     ASSERT_EQ(this->Add(longest, 0, "", 2), 2) << "the longest text is kept";
     ASSERT_TRUE(store.DeleteStation(2));
     TStoredStation s;

@@ -14,6 +14,7 @@
 #include "pgstore/PgListenerRows.h"
 #include "pgstore/PgStore.h"
 #include "platform/CheckError.h"
+#include "support/CheckMessage.h"
 #include "support/PgCluster.h"
 #include "support/PgProxy.h"
 #include "support/StoredStations.h"
@@ -22,15 +23,6 @@
 namespace {
 
 constexpr int kGenerousMs = 60000;
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const TCheckError& e) {
-        return e.what();
-    }
-    return "(no TCheckError)";
-}
 
 TStationReading Reading(int station, double value) {
     TStationReading r;

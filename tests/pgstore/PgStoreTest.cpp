@@ -8,6 +8,7 @@
 #include "pgstore/PgSchema.h"
 #include "pgstore/PgStore.h"
 #include "stations/StoreContract.h"
+#include "support/CheckMessage.h"
 #include "support/PgCluster.h"
 
 namespace {
@@ -35,15 +36,6 @@ protected:
         return PgCluster::Shared().Sql(PgCluster::DatabaseOf(maker_.ConnInfo), sql);
     }
 };
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const TCheckError& e) {
-        return e.what();
-    }
-    return "(no TCheckError)";
-}
 
 }  // namespace
 
